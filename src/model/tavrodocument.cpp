@@ -1,0 +1,42 @@
+#include "tavrodocument.h"
+
+TavroDocument::TavroDocument()
+{
+    reset();
+}
+
+void TavroDocument::reset()
+{
+    m_chars.clear();
+    m_chars.append(endMarker());
+}
+
+bool TavroDocument::insertAt(int i, const TavroChar &c)
+{
+    if (i < 0 || i >= count()) {
+        return false;
+    }
+    m_chars.insert(i, c);
+    return true;
+}
+
+bool TavroDocument::removeAt(int i)
+{
+    if (i < 0 || i >= count()) {
+        return false;
+    }
+    m_chars.removeAt(i);
+    return true;
+}
+
+bool TavroDocument::ensureEndMarker()
+{
+    if (!m_chars.isEmpty()) {
+        const TavroChar &last = m_chars.constLast();
+        if (last.kind() == TavroChar::Text && last.text().isEmpty() && !last.text().isNull()) {
+            return false;
+        }
+    }
+    m_chars.append(endMarker());
+    return true;
+}

@@ -1,0 +1,54 @@
+#ifndef TAVRODOCUMENT_H
+#define TAVRODOCUMENT_H
+
+#include "tavrochar.h"
+
+#include <QList>
+#include <QPoint>
+
+QT_BEGIN_NAMESPACE
+class QPainter;
+QT_END_NAMESPACE
+
+// The characters of the page being edited, in order. Every document the program makes ends
+// with the end marker, a Text character with the empty text, so the cursor has a place
+// behind the last real character. Copies share the characters until one of them changes.
+class TavroDocument
+{
+public:
+    TavroDocument();
+
+    // Leaves only the end marker.
+    void reset();
+
+    int count() const { return int(m_chars.size()); }
+    // i must lie in 0 .. count() - 1.
+    const TavroChar &at(int i) const { return m_chars.at(i); }
+    const QList<TavroChar> &characters() const { return m_chars; }
+
+    // Inserts a copy of c before index i; refuses i outside 0 .. count() - 1, so nothing can
+    // be placed behind the last character.
+    bool insertAt(int i, const TavroChar &c);
+    // Removes the character at i, the last one included; refuses i outside 0 .. count() - 1.
+    bool removeAt(int i);
+    // Appends the end marker when the last character is not one (a page file may lack it).
+    bool ensureEndMarker();
+
+    // Page files. save() writes atomically and reports any failure; load() resets the
+    // document when the file is not a page file and leaves it unchanged when it cannot open.
+    bool save(const QString &path) const;
+    bool load(const QString &path);
+
+    // The line flow at wrap width W, character height h, character spacing s and line
+    // spacing l (pixels). paintPage() returns the cursor's left edge and baseline.
+    QPoint paintPage(QPainter *painter, int cursor, int W, int h, int s, int l) const;
+    int hitTest(int px, int py, int W, int h, int s, int l) const;
+    int lineCount(int W, int h, int s) const;
+
+    static TavroChar endMarker() { return TavroChar(QString(QLatin1String(""))); }
+
+private:
+    QList<TavroChar> m_chars;
+};
+
+#endif // TAVRODOCUMENT_H

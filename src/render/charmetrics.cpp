@@ -1,0 +1,131 @@
+// Advance width and drawing of one character at a character height h.
+//
+// A glyph is scaled by h / D, where D is the larger of its box height and its reference
+// height, so a small mark written on the same surface as a tall one keeps its relative size.
+// All arithmetic is integer: the product comes before the division, which truncates toward
+// zero. Page data may hold any coordinates, so intermediate values are 64-bit and results
+// are clamped to int before they reach the painter.
+
+#include "tavrochar.h"
+
+#include "pixelmath.h"
+
+#include <QPainter>
+#include <QVarLengthArray>
+
+
+namespace {
+
+const QColor SymbolColor(0, 0, 255);
+
+struct GlyphBox
+{
+    qint64 left = 0;
+    qint64 bottom = 0;
+    qint64 width = 0; // right - left + 1, 0 without points
+    qint64 height = 0; // bottom - top + 1, 0 without points
+};
+
+GlyphBox glyphBox(const QPolygon &points)
+{
+    GlyphBox box;
+    if (points.isEmpty()) {
+        return box;
+    }
+    int left = points.constFirst().x();
+    int right = left;
+    int top = points.constFirst().y();
+    int bottom = top;
+    for (const QPoint &p : points) {
+        left = qMin(left, p.x());
+        right = qMax(right, p.x());
+        top = qMin(top, p.y());
+        bottom = qMax(bottom, p.y());
+    }
+    box.left = left;
+    box.bottom = bottom;
+    box.width = qint64(right) - left + 1;
+    box.height = qint64(bottom) - top + 1;
+    return box;
+}
+
+// Width of a space, line break and end marker: h * 0.5 truncated toward zero.
+int symbolWidth(int h)
+{
+    return h / 2;
+}
+
+void drawLineBreak(QPainter *painter, int x, int y, int h)
+{
+    const int w = symbolWidth(h);
+    const int a = (w - 1) / 2;
+    painter->setPen(QPen(SymbolColor, 1));
+    const QLine arrow[] = {
+        QLine(x + w - 1, y - h, x + w - 1, y - 2), // upright
+        QLine(x, y - 2, x + w - 1, y - 2), // foot
+        QLine(x, y - 2, x + a, y - a), // barb
+    };
+    painter->drawLines(arrow, 3);
+}
+
+void drawEndMarker(QPainter *painter, int x, int y, int h)
+{
+    painter->fillRect(QRect(x, y - h, symbolWidth(h), h), SymbolColor);
+}
+
+} // namespace
+
+int TavroChar::width(int h) const
+{
+    if (m_kind == Stroke) {
+        const GlyphBox box = glyphBox(m_points);
+        const qint64 divisor = qMax(box.height, qint64(m_referenceHeight));
+        // No points and a reference height of 0 or less: only a damaged file holds that.
+        if (divisor <= 0) {
+            return 0;
+        }
+        return clampToInt(box.width * h / divisor);
+    }
+    if (m_kind == Text
+        && (m_text == QLatin1String(" ") || m_text == QLatin1String("\n") || m_text.isEmpty())) {
+        return symbolWidth(h);
+    }
+    return 0;
+}
+
+void TavroChar::draw(QPainter *painter, int x, int y, int h) const
+{
+    if (m_kind == Text) {
+        if (m_text == QLatin1String("\n")) {
+            drawLineBreak(painter, x, y, h);
+        } else if (m_text.isEmpty()) {
+            drawEndMarker(painter, x, y, h);
+        }
+        return;
+    }
+    if (m_kind != Stroke || m_points.size() < 2) {
+        return;
+    }
+    const GlyphBox box = glyphBox(m_points);
+    const qint64 divisor = qMax(box.height, qint64(m_referenceHeight));
+    const auto mapped = [&](const QPoint &p) {
+        return QPoint(clampToInt(x + (h * (p.x() - box.left)) / divisor),
+                      clampToInt(y + (h * (p.y() - box.bottom)) / divisor));
+    };
+
+    // One drawLines() call per glyph; a clear bit starts a new trace, and a missing bit
+    // (a page file may hold fewer bits than points) counts as clear.
+    QVarLengthArray<QLine, 64> lines;
+    const qsizetype bitCount = m_connections.size();
+    QPoint previous = mapped(m_points.at(0));
+    for (qsizetype i = 1; i < m_points.size(); ++i) {
+        const QPoint current = mapped(m_points.at(i));
+        if (i < bitCount && m_connections.testBit(i)) {
+            lines.append(QLine(previous, current));
+        }
+        previous = current;
+    }
+    if (!lines.isEmpty()) {
+        painter->drawLines(lines.constData(), int(lines.size()));
+    }
+}

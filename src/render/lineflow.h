@@ -1,0 +1,61 @@
+#ifndef LINEFLOW_H
+#define LINEFLOW_H
+
+#include "tavrochar.h"
+
+#include <QList>
+
+// Sets a page's characters into lines that wrap at a width, one character per next().
+// Painting, hit testing and line counting all walk this one flow, so they always agree.
+//
+// For each character: measure its width w at height h; if x + w > W it starts a new line
+// (also when x is already 0); it stands at x; the pen advances by w + s; a line break then
+// moves the pen to the start of the next line. Pen positions are 64-bit, since page data
+// may hold widths that would overflow an int.
+class LineFlow
+{
+public:
+    LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight, int charSpacing);
+
+    // Places the next character; false once every character is placed.
+    bool next();
+
+    int index() const { return m_index; }
+    const TavroChar &character() const { return m_characters.at(m_index); }
+    qint64 x() const { return m_x; }
+    qint64 line() const { return m_line; }
+    int width() const { return m_width; }
+
+    // The pen position the previous character left, before this one was measured.
+    qint64 penXBefore() const { return m_penXBefore; }
+    qint64 penLineBefore() const { return m_penLineBefore; }
+
+    // This character did not fit and starts a new line.
+    bool wrapped() const { return m_wrapped; }
+    // This character is a line break: the next one starts a new line.
+    bool breaksLine() const { return m_breaksLine; }
+
+    // Lines used by the characters placed so far, including the line a final line break
+    // opens; at least 1.
+    qint64 lineCount() const { return m_penLine + 1; }
+
+private:
+    const QList<TavroChar> &m_characters;
+    const qint64 m_wrapWidth;
+    const int m_charHeight;
+    const qint64 m_charSpacing;
+
+    int m_index = -1;
+    qint64 m_penX = 0;
+    qint64 m_penLine = 0;
+
+    qint64 m_x = 0;
+    qint64 m_line = 0;
+    int m_width = 0;
+    qint64 m_penXBefore = 0;
+    qint64 m_penLineBefore = 0;
+    bool m_wrapped = false;
+    bool m_breaksLine = false;
+};
+
+#endif // LINEFLOW_H
