@@ -1,0 +1,26 @@
+#include "pageimage.h"
+
+#include "tavrodocument.h"
+
+#include <QPainter>
+
+#include <limits>
+
+QImage renderPageImage(const TavroDocument &document, int width, int charHeight)
+{
+    const int spacing = charHeight / 4;
+    const qint64 height = qint64(document.lineCount(width, charHeight, spacing))
+            * (charHeight + spacing);
+    // A page too tall for one image gives a null image; QImage refuses huge sizes itself.
+    if (width <= 0 || height <= 0 || height > std::numeric_limits<int>::max()) {
+        return QImage();
+    }
+    QImage image(width, int(height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        return image;
+    }
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    document.paintPage(&painter, 0, width, charHeight, spacing, spacing);
+    return image;
+}
