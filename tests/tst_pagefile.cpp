@@ -75,8 +75,8 @@ QByteArray recordOf(const TavroChar &c)
 bool sameCharacter(const TavroChar &a, const TavroChar &b)
 {
     return a.kind() == b.kind() && a.points() == b.points() && a.connections() == b.connections()
-            && a.text() == b.text() && a.text().isNull() == b.text().isNull()
-            && (a.kind() != TavroChar::Stroke || a.referenceHeight() == b.referenceHeight());
+        && a.text() == b.text() && a.text().isNull() == b.text().isNull()
+        && (a.kind() != TavroChar::Stroke || a.referenceHeight() == b.referenceHeight());
 }
 
 } // namespace
@@ -147,7 +147,8 @@ void tst_PageFile::workedExampleBytes()
 void tst_PageFile::workedExampleMatchesTheFixture()
 {
     // A page file as it lies on disk; the reader must keep accepting it.
-    QFile fixture(qEnvironmentVariable("TAVRO_TEST_DATA") + QStringLiteral("/worked-example.tavro"));
+    QFile fixture(qEnvironmentVariable("TAVRO_TEST_DATA")
+                  + QStringLiteral("/worked-example.tavro"));
     QVERIFY2(fixture.open(QIODevice::ReadOnly), qPrintable(fixture.fileName()));
     QCOMPARE(fixture.readAll().toHex(), workedExample().toHex());
 
@@ -174,7 +175,9 @@ void tst_PageFile::recordBytes_data()
     QTest::addColumn<TavroChar>("character");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("space") << TavroChar(QStringLiteral(" ")) << QByteArray::fromHex("5354000000020020" "45");
+    QTest::newRow("space") << TavroChar(QStringLiteral(" "))
+                           << QByteArray::fromHex("5354000000020020"
+                                                  "45");
     QTest::newRow("line break") << TavroChar(QStringLiteral("\n"))
                                 << QByteArray::fromHex("535400000002000a45");
     QTest::newRow("end marker") << TavroDocument::endMarker() << endMarkerRecord;
@@ -184,15 +187,22 @@ void tst_PageFile::recordBytes_data()
     for (int i = 0; i < 9; ++i) {
         nine << QPoint(i, -i);
     }
-    QByteArray nineBytes = QByteArray::fromHex("48" "48ffffffff" "5000000009");
+    QByteArray nineBytes = QByteArray::fromHex("48"
+                                               "48ffffffff"
+                                               "5000000009");
     for (int i = 0; i < 9; ++i) {
         nineBytes += be32(quint32(i)) + be32(quint32(-i));
     }
-    nineBytes += QByteArray::fromHex("4300000009fe01" "45");
+    nineBytes += QByteArray::fromHex("4300000009fe01"
+                                     "45");
     QTest::newRow("nine joined points") << glyph(-1, nine) << nineBytes;
 
-    QTest::newRow("stroke without points")
-            << TavroChar(7) << QByteArray::fromHex("48" "4800000007" "5000000000" "4300000000" "45");
+    QTest::newRow("stroke without points") << TavroChar(7)
+                                           << QByteArray::fromHex("48"
+                                                                  "4800000007"
+                                                                  "5000000000"
+                                                                  "4300000000"
+                                                                  "45");
 }
 
 void tst_PageFile::recordBytes()
@@ -252,8 +262,10 @@ void tst_PageFile::tolerantReader_data()
     QTest::addColumn<QByteArray>("records");
     QTest::addColumn<QList<TavroChar>>("expected");
 
-    const QByteArray points = QByteArray::fromHex("5000000001" "0000000100000002");
-    const QByteArray otherPoints = QByteArray::fromHex("5000000001" "0000000300000004");
+    const QByteArray points = QByteArray::fromHex("5000000001"
+                                                  "0000000100000002");
+    const QByteArray otherPoints = QByteArray::fromHex("5000000001"
+                                                       "0000000300000004");
     const QByteArray bits = QByteArray::fromHex("430000000100");
     const QByteArray height = QByteArray::fromHex("4800000009");
     const TavroChar onePoint = [] {
@@ -263,47 +275,46 @@ void tst_PageFile::tolerantReader_data()
     }();
 
     QTest::newRow("fields in the order C, P, H")
-            << (QByteArray("H") + bits + points + height + "E" + endMarkerRecord)
-            << QList<TavroChar>{ onePoint, TavroDocument::endMarker() };
+        << (QByteArray("H") + bits + points + height + "E" + endMarkerRecord)
+        << QList<TavroChar> { onePoint, TavroDocument::endMarker() };
 
     TavroChar laterPoints = onePoint;
     laterPoints.setStroke(QPolygon({ QPoint(3, 4) }), QBitArray(1));
     QTest::newRow("two P fields, the later wins")
-            << (QByteArray("H") + height + points + otherPoints + bits + "E")
-            << QList<TavroChar>{ laterPoints };
+        << (QByteArray("H") + height + points + otherPoints + bits + "E")
+        << QList<TavroChar> { laterPoints };
 
     QTest::newRow("stroke ending in T")
-            << (QByteArray("H") + height + points + bits + "T" + endMarkerRecord)
-            << QList<TavroChar>{ onePoint, TavroDocument::endMarker() };
+        << (QByteArray("H") + height + points + bits + "T" + endMarkerRecord)
+        << QList<TavroChar> { onePoint, TavroDocument::endMarker() };
 
     TavroChar stray;
     QTest::newRow("stray zero byte between records")
-            << (QByteArray("H") + height + points + bits + "E" + QByteArray(1, '\0')
-                + endMarkerRecord)
-            << QList<TavroChar>{ onePoint, stray, TavroDocument::endMarker() };
+        << (QByteArray("H") + height + points + bits + "E" + QByteArray(1, '\0') + endMarkerRecord)
+        << QList<TavroChar> { onePoint, stray, TavroDocument::endMarker() };
 
     TavroChar withoutHeight(0);
     withoutHeight.setStroke(QPolygon({ QPoint(1, 2) }), QBitArray());
-    QTest::newRow("stroke without H and C fields") << (QByteArray("H") + points + "E")
-                                                   << QList<TavroChar>{ withoutHeight };
+    QTest::newRow("stroke without H and C fields")
+        << (QByteArray("H") + points + "E") << QList<TavroChar> { withoutHeight };
 
     QTest::newRow("text without T field is null")
-            << QByteArray("SE") << QList<TavroChar>{ TavroChar(QString()) };
+        << QByteArray("SE") << QList<TavroChar> { TavroChar(QString()) };
 
     QTest::newRow("text ending in H starts no stroke")
-            << (QByteArray("ST") + be32(2) + QByteArray::fromHex("0020") + "H" + endMarkerRecord)
-            << QList<TavroChar>{ TavroChar(QStringLiteral(" ")), TavroDocument::endMarker() };
+        << (QByteArray("ST") + be32(2) + QByteArray::fromHex("0020") + "H" + endMarkerRecord)
+        << QList<TavroChar> { TavroChar(QStringLiteral(" ")), TavroDocument::endMarker() };
 
     QTest::newRow("two T fields") << (QByteArray("ST") + be32(0) + "T" + be32(2)
                                       + QByteArray::fromHex("000a") + "E")
-                                  << QList<TavroChar>{ TavroChar(QStringLiteral("\n")) };
+                                  << QList<TavroChar> { TavroChar(QStringLiteral("\n")) };
 
     QTest::newRow("odd string count drops its last byte")
-            << (QByteArray("ST") + be32(3) + QByteArray::fromHex("002041") + "E" + endMarkerRecord)
-            << QList<TavroChar>{ TavroChar(QStringLiteral(" ")), TavroDocument::endMarker() };
+        << (QByteArray("ST") + be32(3) + QByteArray::fromHex("002041") + "E" + endMarkerRecord)
+        << QList<TavroChar> { TavroChar(QStringLiteral(" ")), TavroDocument::endMarker() };
 
-    QTest::newRow("end marker missing") << (QByteArray("H") + height + points + bits + "E")
-                                        << QList<TavroChar>{ onePoint };
+    QTest::newRow("end marker missing")
+        << (QByteArray("H") + height + points + bits + "E") << QList<TavroChar> { onePoint };
 }
 
 void tst_PageFile::tolerantReader()
@@ -367,22 +378,21 @@ void tst_PageFile::damagedFiles_data()
     const QByteArray height = QByteArray::fromHex("4800000009");
     QTest::newRow("header only") << QByteArray() << 0 << 0 << 0;
     QTest::newRow("point count past the end")
-            << (QByteArray("H") + height + "P" + be32(0x7fffffff) + QByteArray(16, '\1')) << 1
-            << 9 << 0;
+        << (QByteArray("H") + height + "P" + be32(0x7fffffff) + QByteArray(16, '\1')) << 1 << 9
+        << 0;
     QTest::newRow("point count 0xffffffff")
-            << (QByteArray("H") + height + "P" + be32(0xffffffff)) << 1 << 9 << 0;
+        << (QByteArray("H") + height + "P" + be32(0xffffffff)) << 1 << 9 << 0;
     QTest::newRow("bit count past the end")
-            << (QByteArray("H") + height + "C" + be32(0xffffffff) + QByteArray(3, '\1')) << 1 << 9
-            << 0;
+        << (QByteArray("H") + height + "C" + be32(0xffffffff) + QByteArray(3, '\1')) << 1 << 9 << 0;
     QTest::newRow("string count past the end")
-            << (QByteArray("ST") + be32(0x7ffffffe) + QByteArray(6, 'x')) << 1 << 0 << 0;
+        << (QByteArray("ST") + be32(0x7ffffffe) + QByteArray(6, 'x')) << 1 << 0 << 0;
     QTest::newRow("height cut off") << QByteArray::fromHex("48480000") << 1 << 0 << 0;
     QTest::newRow("kind marker only") << QByteArray("H") << 1 << 0 << 0;
     QTest::newRow("lone unknown bytes") << QByteArray("\x01\x02\x03", 3) << 3 << 0 << 0;
     QTest::newRow("points kept, bits cut off")
-            << (QByteArray("H") + height + "P" + be32(1) + be32(5) + be32(6) + "C" + be32(80)
-                + QByteArray(2, '\xff'))
-            << 1 << 9 << 1;
+        << (QByteArray("H") + height + "P" + be32(1) + be32(5) + be32(6) + "C" + be32(80)
+            + QByteArray(2, '\xff'))
+        << 1 << 9 << 1;
 }
 
 void tst_PageFile::damagedFiles()
@@ -409,8 +419,8 @@ void tst_PageFile::everyTruncationLoads()
 {
     // Three records: the worked glyph, a space and the end marker. A cut anywhere keeps the
     // records before it and the fields read before the cut.
-    const QByteArray full = workedExample().left(49) + recordOf(TavroChar(QStringLiteral(" ")))
-            + endMarkerRecord;
+    const QByteArray full
+        = workedExample().left(49) + recordOf(TavroChar(QStringLiteral(" "))) + endMarkerRecord;
     for (int size = 15; size < full.size(); ++size) {
         TavroDocument document;
         QVERIFY(document.load(writeFile(full.left(size))));
@@ -475,7 +485,7 @@ void tst_PageFile::saveFailureKeepsThePreviousFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().toHex(), workedExample().toHex());
     const QStringList left = QDir(m_dir->path()).entryList(QDir::Files);
-    QCOMPARE(left, QStringList{ QStringLiteral("0.tavro") });
+    QCOMPARE(left, QStringList { QStringLiteral("0.tavro") });
 }
 
 void tst_PageFile::saveIntoUnwritableFolderFails()
@@ -492,13 +502,13 @@ void tst_PageFile::saveIntoUnwritableFolderFails()
     QVERIFY(page.save(path));
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (geteuid() == 0) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QSKIP("permissions do not bind root; the size-limit test covers a failing write");
     }
     const bool saved = TavroDocument().save(path);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!saved);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

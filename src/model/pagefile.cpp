@@ -88,8 +88,8 @@ public:
         m_buffer.append(bits.bits(), byteCount);
         if (m % 8 != 0) {
             // Bits past m - 1 are always written as 0.
-            m_buffer[start + byteCount - 1] =
-                    char(uchar(m_buffer.at(start + byteCount - 1)) & ((1u << (m % 8)) - 1));
+            m_buffer[start + byteCount - 1]
+                = char(uchar(m_buffer.at(start + byteCount - 1)) & ((1u << (m % 8)) - 1));
         }
     }
 
@@ -204,8 +204,8 @@ private:
         if (device == nullptr) {
             return n == 0;
         }
-        const qint64 left = device->isSequential() ? device->bytesAvailable()
-                                                   : device->size() - device->pos();
+        const qint64 left
+            = device->isSequential() ? device->bytesAvailable() : device->size() - device->pos();
         return n <= left;
     }
 

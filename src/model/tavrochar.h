@@ -42,6 +42,8 @@ public:
     void setText(const QString &text);
 
     bool isLineBreak() const { return m_kind == Text && m_text == QLatin1String("\n"); }
+    // The empty, not null, text that ends every document.
+    bool isEndMarker() const { return m_kind == Text && m_text.isEmpty() && !m_text.isNull(); }
 
     // Advance width in pixels at character height h.
     int width(int h) const;

@@ -31,11 +31,8 @@ bool TavroDocument::removeAt(int i)
 
 bool TavroDocument::ensureEndMarker()
 {
-    if (!m_chars.isEmpty()) {
-        const TavroChar &last = m_chars.constLast();
-        if (last.kind() == TavroChar::Text && last.text().isEmpty() && !last.text().isNull()) {
-            return false;
-        }
+    if (!m_chars.isEmpty() && m_chars.constLast().isEndMarker()) {
+        return false;
     }
     m_chars.append(endMarker());
     return true;

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QVarLengthArray>
 
-
 namespace {
 
 const QColor SymbolColor(0, 0, 255);
@@ -86,8 +85,7 @@ int TavroChar::width(int h) const
         }
         return clampToInt(box.width * h / divisor);
     }
-    if (m_kind == Text
-        && (m_text == QLatin1String(" ") || m_text == QLatin1String("\n") || m_text.isEmpty())) {
+    if (m_kind == Text && (m_text == QLatin1String(" ") || isLineBreak() || isEndMarker())) {
         return symbolWidth(h);
     }
     return 0;
@@ -96,9 +94,9 @@ int TavroChar::width(int h) const
 void TavroChar::draw(QPainter *painter, int x, int y, int h) const
 {
     if (m_kind == Text) {
-        if (m_text == QLatin1String("\n")) {
+        if (isLineBreak()) {
             drawLineBreak(painter, x, y, h);
-        } else if (m_text.isEmpty()) {
+        } else if (isEndMarker()) {
             drawEndMarker(painter, x, y, h);
         }
         return;

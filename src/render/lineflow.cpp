@@ -5,7 +5,6 @@
 
 #include <QPainter>
 
-
 LineFlow::LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight,
                    int charSpacing)
     : m_characters(characters)
@@ -138,9 +137,8 @@ int TavroDocument::hitTest(int px, int py, int W, int h, int s, int l) const
     }
     // Every tap above the page lies before line 0.
     const qint64 tapLine = py < 0 ? -1 : py / pitch;
-    const auto tapIsBefore = [&](qint64 x, qint64 line) {
-        return tapLine < line || (tapLine == line && px <= x);
-    };
+    const auto tapIsBefore
+        = [&](qint64 x, qint64 line) { return tapLine < line || (tapLine == line && px <= x); };
 
     int result = count();
     LineFlow flow(m_chars, W, h, s);
@@ -162,7 +160,6 @@ int TavroDocument::hitTest(int px, int py, int W, int h, int s, int l) const
 int TavroDocument::lineCount(int W, int h, int s) const
 {
     LineFlow flow(m_chars, W, h, s);
-    while (flow.next()) {
-    }
+    while (flow.next()) { }
     return clampToInt(flow.lineCount());
 }

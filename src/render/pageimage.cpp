@@ -9,8 +9,8 @@
 QImage renderPageImage(const TavroDocument &document, int width, int charHeight)
 {
     const int spacing = charHeight / 4;
-    const qint64 height = qint64(document.lineCount(width, charHeight, spacing))
-            * (charHeight + spacing);
+    const qint64 height
+        = qint64(document.lineCount(width, charHeight, spacing)) * (charHeight + spacing);
     // A page too tall for one image gives a null image; QImage refuses huge sizes itself.
     if (width <= 0 || height <= 0 || height > std::numeric_limits<int>::max()) {
         return QImage();
