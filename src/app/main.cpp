@@ -1,5 +1,5 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "qpeapplication.h"
+#include "tavro.h"
 
 #include <cstdio>
 
@@ -8,12 +8,16 @@ int main(int argc, char *argv[])
     // Without a window system Qt would abort; say why instead.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "tavro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
-                             "start it from a desktop session\n");
+        std::fprintf(stderr,
+                     "tavro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                     "start it from a desktop session\n");
         return 1;
     }
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.show();
+
+    // The window is destroyed before the application object, in reverse order of creation;
+    // it saves nothing then: closing it has already saved the current page.
+    QPEApplication app(argc, argv);
+    Tavro window;
+    app.showMainWidget(&window, false);
     return app.exec();
 }

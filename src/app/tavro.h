@@ -12,6 +12,7 @@ QT_BEGIN_NAMESPACE
 class QAction;
 class QCloseEvent;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 QT_END_NAMESPACE
 
@@ -53,6 +54,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QToolButton *addToolButton(QToolBar *toolBar, const QString &iconName);
+    // Runs the modal "Are you sure?" box; true only for Ok.
+    bool confirm(const QString &caption);
+    void warnSaveFailed(int n);
+    // Asks whether to close although page n could not be saved; true for Ok.
+    bool confirmCloseUnsaved(int n);
+    // After page i of oldCount pages has been deleted: moves the files of the later pages
+    // down by one, or removes page i's files when it was the last page.
+    void removePageFiles(int i, int oldCount);
+    // Numbers the pages and labels their tabs 0, 1, 2, ... in tab order.
+    void renumberPages();
+
     std::unique_ptr<TavroDocument> m_document;
     TavroWidget *m_currentPage = nullptr;
     // Owns the page widgets, in tab order; erasing one destroys its widget.
@@ -65,6 +78,12 @@ private:
     QToolButton *m_enterButton = nullptr;
     QToolButton *m_pointButton = nullptr;
     QToolButton *m_twoLineButton = nullptr;
+    // The size entry that carries the mark; the size group reports every choice, and only
+    // a choice that moves the mark changes the current page.
+    QAction *m_markedSize = nullptr;
+    // Set while the current page is being deleted: its last save goes to a file that the
+    // deletion replaces or removes, so a failure there is not worth a warning.
+    bool m_deletingPage = false;
 };
 
 #endif // TAVRO_H

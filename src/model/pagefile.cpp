@@ -12,13 +12,21 @@
 // The reader takes fields in any order and any number of times; any byte that is not a
 // field of the record's kind ends the record. It checks every count against the bytes the
 // file still holds before allocating, so a damaged file costs no more memory than its size.
+//
+// The stream operators handle one record at a time. save() and load() encode and decode
+// the whole page in one pass through a buffer of their own instead, since a page holds
+// tens of thousands of small records; both give exactly the bytes and characters that the
+// operators do.
 
 #include "tavrodocument.h"
 
 #include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QtEndian>
+
+#include <cstring>
 
 namespace {
 
@@ -31,19 +39,46 @@ const char TextField = 'T';
 const char RecordEnd = 'E';
 
 const quint32 NullStringCount = 0xFFFFFFFFu;
-const char Magic[] = "TAVRO";
-const qint8 FormatVersion = 0;
 
-// Encodes one record into a buffer, so that a record costs one write to the device.
+// The string "TAVRO" (its count 10 and five UTF-16 code units) and the format version 0.
+const char Header[] = "\0\0\0\x0a\0T\0A\0V\0R\0O\0";
+const int HeaderSize = int(sizeof(Header)) - 1;
+
+// save() and load() move the bytes in pieces of this size.
+const qint64 ChunkSize = 256 * 1024;
+
+// --- writing -------------------------------------------------------------------------------
+
+// Appends the bytes of records to a buffer.
 class RecordWriter
 {
 public:
     explicit RecordWriter(QByteArray &buffer)
         : m_buffer(buffer)
     {
-        m_buffer.clear();
     }
 
+    // Appends the character's record; a character of unknown kind has none.
+    void record(const TavroChar &character)
+    {
+        if (character.kind() == TavroChar::Stroke) {
+            byte(StrokeMarker);
+            byte(HeightField);
+            int32(character.referenceHeight());
+            byte(PointsField);
+            points(character.points());
+            byte(ConnectionsField);
+            bits(character.connections());
+            byte(RecordEnd);
+        } else if (character.kind() == TavroChar::Text) {
+            byte(TextMarker);
+            byte(TextField);
+            string(character.text());
+            byte(RecordEnd);
+        }
+    }
+
+private:
     void byte(char b) { m_buffer.append(b); }
 
     void int32(qint32 value)
@@ -93,111 +128,44 @@ public:
         }
     }
 
-private:
     QByteArray &m_buffer;
 };
 
-// Reads the values of one record. Every read checks the bytes left before it allocates;
-// a value cut off by the end of the input consumes what is left, sets ReadPastEnd and
-// returns false, which ends the record.
-class RecordReader
+// --- reading -------------------------------------------------------------------------------
+
+// Where the records come from. An input hands out bytes (raw), tells whether it still holds
+// n of them (fits) and can give up on the rest (cutOff). A read cut off by the end of the
+// input consumes what is left and marks the input as failed.
+
+// A data stream, for the extraction operator: failure is the stream's ReadPastEnd status.
+class StreamInput
 {
 public:
-    explicit RecordReader(QDataStream &stream)
+    explicit StreamInput(QDataStream &stream)
         : m_stream(stream)
     {
     }
 
-    bool byte(char &b) { return raw(&b, 1); }
-
-    bool int32(qint32 &value)
+    bool raw(char *data, qint64 n)
     {
-        char bytes[4];
-        if (!raw(bytes, 4)) {
-            return false;
-        }
-        value = qFromBigEndian<qint32>(bytes);
-        return true;
-    }
-
-    bool string(QString &text)
-    {
-        quint32 count = 0;
-        if (!count32(count)) {
-            return false;
-        }
-        if (count == NullStringCount) {
-            text = QString();
-            return true;
-        }
-        if (!fits(count)) {
-            return cutOff();
-        }
-        // An odd count cannot come from a writer; its last byte is read and dropped.
-        QString result(qsizetype(count / 2), Qt::Uninitialized);
-        if (!raw(reinterpret_cast<char *>(result.data()), qint64(count / 2) * 2)) {
-            return false;
-        }
-        qFromBigEndian<quint16>(result.constData(), result.size(), result.data());
-        if (count % 2 != 0) {
-            char dropped;
-            if (!byte(dropped)) {
+        // readRawData() takes an int; values of more than 1 GiB come in pieces.
+        const qint64 piece = qint64(1) << 30;
+        while (n > 0) {
+            const int length = int(qMin(n, piece));
+            if (m_stream.readRawData(data, length) != length) {
+                m_stream.setStatus(QDataStream::ReadPastEnd);
                 return false;
             }
+            data += length;
+            n -= length;
         }
-        text = result;
         return true;
     }
 
-    bool points(QPolygon &points)
-    {
-        quint32 n = 0;
-        if (!count32(n)) {
-            return false;
-        }
-        if (!fits(qint64(n) * 8)) {
-            return cutOff();
-        }
-        QPolygon result(static_cast<qsizetype>(n));
-        if (!raw(reinterpret_cast<char *>(result.data()), qint64(n) * 8)) {
-            return false;
-        }
-        qFromBigEndian<qint32>(result.constData(), qsizetype(n) * 2, result.data());
-        points = result;
-        return true;
-    }
+    bool byte(char &b) { return raw(&b, 1); }
 
-    bool bits(QBitArray &bits)
-    {
-        quint32 m = 0;
-        if (!count32(m)) {
-            return false;
-        }
-        const qint64 byteCount = (qint64(m) + 7) / 8;
-        if (!fits(byteCount)) {
-            return cutOff();
-        }
-        QByteArray bytes(qsizetype(byteCount), Qt::Uninitialized);
-        if (!raw(bytes.data(), byteCount)) {
-            return false;
-        }
-        bits = QBitArray::fromBits(bytes.constData(), qsizetype(m));
-        return true;
-    }
-
-private:
-    bool count32(quint32 &count)
-    {
-        char bytes[4];
-        if (!raw(bytes, 4)) {
-            return false;
-        }
-        count = qFromBigEndian<quint32>(bytes);
-        return true;
-    }
-
-    // Whether the input still holds n bytes. A sequential device counts only what it has
-    // buffered, which keeps hostile counts from turning into allocations there as well.
+    // A sequential device counts only what it has buffered, which keeps hostile counts from
+    // turning into allocations there as well.
     bool fits(qint64 n) const
     {
         const QIODevice *device = m_stream.device();
@@ -223,27 +191,265 @@ private:
         return false;
     }
 
+private:
+    QDataStream &m_stream;
+};
+
+// A regular file read in chunks, for load(): one read() per chunk rather than a call into
+// the device for every value. The end is where the file ended when it was opened.
+class ChunkedFileInput
+{
+public:
+    explicit ChunkedFileInput(QFile &file)
+        : m_file(file)
+        , m_unread(qMax(file.size() - file.pos(), qint64(0)))
+        , m_chunk(qsizetype(qMin(m_unread, ChunkSize)), Qt::Uninitialized)
+    {
+    }
+
+    bool atEnd() const { return m_next == m_end && m_unread == 0; }
+    bool failed() const { return m_failed; }
+
+    bool byte(char &b)
+    {
+        if (m_next == m_end && !refill()) {
+            return fail();
+        }
+        b = *m_next++;
+        return true;
+    }
+
     bool raw(char *data, qint64 n)
     {
-        // readRawData() takes an int; values of more than 1 GiB come in pieces.
-        const qint64 piece = qint64(1) << 30;
         while (n > 0) {
-            const int length = int(qMin(n, piece));
-            if (m_stream.readRawData(data, length) != length) {
-                m_stream.setStatus(QDataStream::ReadPastEnd);
-                return false;
+            if (m_next == m_end) {
+                // A value as large as a chunk goes straight to its place.
+                if (n >= ChunkSize && m_unread >= n) {
+                    if (m_file.read(data, n) != n) {
+                        return fail();
+                    }
+                    m_unread -= n;
+                    return true;
+                }
+                if (!refill()) {
+                    return fail();
+                }
             }
+            const qint64 length = qMin(n, qint64(m_end - m_next));
+            std::memcpy(data, m_next, size_t(length));
+            m_next += length;
             data += length;
             n -= length;
         }
         return true;
     }
 
-    QDataStream &m_stream;
+    bool fits(qint64 n) const { return n <= (m_end - m_next) + m_unread; }
+
+    bool cutOff()
+    {
+        m_next = m_end;
+        m_unread = 0;
+        return fail();
+    }
+
+private:
+    bool refill()
+    {
+        if (m_unread == 0) {
+            return false;
+        }
+        const qint64 length = m_file.read(m_chunk.data(), qMin(m_unread, qint64(m_chunk.size())));
+        if (length <= 0) {
+            // The file shrank since it was opened, or cannot be read.
+            m_unread = 0;
+            return false;
+        }
+        m_unread -= length;
+        m_next = m_chunk.constData();
+        m_end = m_next + length;
+        return true;
+    }
+
+    bool fail()
+    {
+        m_failed = true;
+        return false;
+    }
+
+    QFile &m_file;
+    qint64 m_unread; // bytes of the file not yet in the chunk
+    QByteArray m_chunk;
+    const char *m_next = nullptr;
+    const char *m_end = nullptr;
+    bool m_failed = false;
+};
+
+// One copy of each short connection pattern and text read so far. Glyphs written on one
+// surface repeat few patterns and every space holds " ", so sharing them (QBitArray and
+// QString are implicitly shared) saves an allocation per character of a loaded page.
+class SharedValues
+{
+public:
+    // Values of up to this many bytes in the file are shared, and at most this many of each.
+    static constexpr qsizetype MaximumBytes = 16;
+    static constexpr qsizetype MaximumValues = 1024;
+
+    // key: the value's bytes as the file holds them, count included for bits.
+    template<typename Value, typename Make>
+    Value shared(QHash<QByteArray, Value> &values, const char *key, qsizetype keySize, Make make)
+    {
+        const auto found = values.constFind(QByteArray::fromRawData(key, keySize));
+        if (found != values.constEnd()) {
+            return found.value();
+        }
+        const Value value = make();
+        if (values.size() < MaximumValues) {
+            values.insert(QByteArray(key, keySize), value);
+        }
+        return value;
+    }
+
+    QHash<QByteArray, QBitArray> bits;
+    QHash<QByteArray, QString> texts;
+};
+
+// Reads the values of one record from an input. Every read checks the bytes left before it
+// allocates; a value cut off by the end of the input returns false, which ends the record.
+template<typename Input>
+class RecordReader
+{
+public:
+    // shared may be null: nothing is shared then.
+    RecordReader(Input &input, SharedValues *shared)
+        : m_input(input)
+        , m_shared(shared)
+    {
+    }
+
+    bool byte(char &b) { return m_input.byte(b); }
+
+    bool int32(qint32 &value)
+    {
+        char bytes[4];
+        if (!m_input.raw(bytes, 4)) {
+            return false;
+        }
+        value = qFromBigEndian<qint32>(bytes);
+        return true;
+    }
+
+    bool string(QString &text)
+    {
+        quint32 count = 0;
+        if (!count32(count)) {
+            return false;
+        }
+        if (count == NullStringCount) {
+            text = QString();
+            return true;
+        }
+        if (!m_input.fits(count)) {
+            return m_input.cutOff();
+        }
+        if (m_shared != nullptr && count <= SharedValues::MaximumBytes) {
+            char bytes[SharedValues::MaximumBytes];
+            if (!m_input.raw(bytes, count)) {
+                return false;
+            }
+            text = m_shared->shared(m_shared->texts, bytes, qsizetype(count),
+                                    [&] { return decodeString(bytes, count); });
+            return true;
+        }
+        // An odd count cannot come from a writer; its last byte is read and dropped.
+        QString result(qsizetype(count / 2), Qt::Uninitialized);
+        if (!m_input.raw(reinterpret_cast<char *>(result.data()), qint64(count / 2) * 2)) {
+            return false;
+        }
+        qFromBigEndian<quint16>(result.constData(), result.size(), result.data());
+        if (count % 2 != 0) {
+            char dropped;
+            if (!m_input.byte(dropped)) {
+                return false;
+            }
+        }
+        text = result;
+        return true;
+    }
+
+    bool points(QPolygon &points)
+    {
+        quint32 n = 0;
+        if (!count32(n)) {
+            return false;
+        }
+        if (!m_input.fits(qint64(n) * 8)) {
+            return m_input.cutOff();
+        }
+        QPolygon result(static_cast<qsizetype>(n));
+        if (!m_input.raw(reinterpret_cast<char *>(result.data()), qint64(n) * 8)) {
+            return false;
+        }
+        qFromBigEndian<qint32>(result.constData(), qsizetype(n) * 2, result.data());
+        points = result;
+        return true;
+    }
+
+    bool bits(QBitArray &bits)
+    {
+        quint32 m = 0;
+        if (!count32(m)) {
+            return false;
+        }
+        const qint64 byteCount = (qint64(m) + 7) / 8;
+        if (!m_input.fits(byteCount)) {
+            return m_input.cutOff();
+        }
+        if (m_shared != nullptr && byteCount <= SharedValues::MaximumBytes) {
+            // The key is the count and the bytes, as the file holds them.
+            char key[4 + SharedValues::MaximumBytes];
+            qToBigEndian(m, key);
+            if (!m_input.raw(key + 4, byteCount)) {
+                return false;
+            }
+            bits = m_shared->shared(m_shared->bits, key, qsizetype(4 + byteCount),
+                                    [&] { return QBitArray::fromBits(key + 4, qsizetype(m)); });
+            return true;
+        }
+        QByteArray bytes(qsizetype(byteCount), Qt::Uninitialized);
+        if (!m_input.raw(bytes.data(), byteCount)) {
+            return false;
+        }
+        bits = QBitArray::fromBits(bytes.constData(), qsizetype(m));
+        return true;
+    }
+
+private:
+    bool count32(quint32 &count)
+    {
+        char bytes[4];
+        if (!m_input.raw(bytes, 4)) {
+            return false;
+        }
+        count = qFromBigEndian<quint32>(bytes);
+        return true;
+    }
+
+    // count bytes of UTF-16, more significant byte first; an odd last byte is dropped.
+    static QString decodeString(const char *bytes, quint32 count)
+    {
+        QString result(qsizetype(count / 2), Qt::Uninitialized);
+        qFromBigEndian<quint16>(bytes, result.size(), result.data());
+        return result;
+    }
+
+    Input &m_input;
+    SharedValues *m_shared;
 };
 
 // Reads the fields of a Stroke record up to its first non-field byte.
-void readStrokeFields(RecordReader &reader, TavroChar &character)
+template<typename Input>
+void readStrokeFields(RecordReader<Input> &reader, TavroChar &character)
 {
     qint32 referenceHeight = 0;
     QPolygon points;
@@ -268,7 +474,8 @@ void readStrokeFields(RecordReader &reader, TavroChar &character)
     character.setStroke(points, connections);
 }
 
-void readTextFields(RecordReader &reader, TavroChar &character)
+template<typename Input>
+void readTextFields(RecordReader<Input> &reader, TavroChar &character)
 {
     QString text;
     char field = 0;
@@ -280,27 +487,31 @@ void readTextFields(RecordReader &reader, TavroChar &character)
     character.setText(text);
 }
 
+// Consumes one record and fills the freshly made character from it.
+template<typename Input>
+void readRecord(RecordReader<Input> &reader, TavroChar &character)
+{
+    char kind = 0;
+    if (!reader.byte(kind)) {
+        return;
+    }
+    if (kind == StrokeMarker) {
+        character.setKind(TavroChar::Stroke);
+        readStrokeFields(reader, character);
+    } else if (kind == TextMarker) {
+        character.setKind(TavroChar::Text);
+        readTextFields(reader, character);
+    }
+    // Any other first byte is a record of its own; the character stays as it was made.
+}
+
 } // namespace
 
 QDataStream &operator<<(QDataStream &stream, const TavroChar &character)
 {
     QByteArray record;
-    RecordWriter writer(record);
-    if (character.kind() == TavroChar::Stroke) {
-        writer.byte(StrokeMarker);
-        writer.byte(HeightField);
-        writer.int32(character.referenceHeight());
-        writer.byte(PointsField);
-        writer.points(character.points());
-        writer.byte(ConnectionsField);
-        writer.bits(character.connections());
-        writer.byte(RecordEnd);
-    } else if (character.kind() == TavroChar::Text) {
-        writer.byte(TextMarker);
-        writer.byte(TextField);
-        writer.string(character.text());
-        writer.byte(RecordEnd);
-    } else {
+    RecordWriter(record).record(character);
+    if (record.isEmpty()) {
         // A character of unknown kind is dropped from the file.
         return stream;
     }
@@ -312,19 +523,9 @@ QDataStream &operator<<(QDataStream &stream, const TavroChar &character)
 
 QDataStream &operator>>(QDataStream &stream, TavroChar &character)
 {
-    RecordReader reader(stream);
-    char kind = 0;
-    if (!reader.byte(kind)) {
-        return stream;
-    }
-    if (kind == StrokeMarker) {
-        character.setKind(TavroChar::Stroke);
-        readStrokeFields(reader, character);
-    } else if (kind == TextMarker) {
-        character.setKind(TavroChar::Text);
-        readTextFields(reader, character);
-    }
-    // Any other first byte is a record of its own; the character stays as it was made.
+    StreamInput input(stream);
+    RecordReader<StreamInput> reader(input, nullptr);
+    readRecord(reader, character);
     return stream;
 }
 
@@ -334,13 +535,23 @@ bool TavroDocument::save(const QString &path) const
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    QDataStream stream(&file);
-    stream.setVersion(QDataStream::Qt_2_1);
-    stream << QString(QLatin1String(Magic)) << FormatVersion;
+    QByteArray buffer;
+    buffer.reserve(ChunkSize + 4096);
+    buffer.append(Header, HeaderSize);
+    RecordWriter writer(buffer);
+    bool written = true;
     for (const TavroChar &character : m_chars) {
-        stream << character;
+        writer.record(character);
+        if (buffer.size() >= ChunkSize) {
+            written = written && file.write(buffer) == buffer.size();
+            buffer.resize(0);
+        }
     }
-    if (stream.status() != QDataStream::Ok) {
+    written = written && file.write(buffer) == buffer.size();
+    // commit() does not look at a failure of its own final flush (Qt 6.4): a page smaller
+    // than the write buffer would replace the good file cut short on a full disk. Flushing
+    // first makes any failed write count.
+    if (!written || !file.flush()) {
         file.cancelWriting();
         return false;
     }
@@ -354,27 +565,24 @@ bool TavroDocument::load(const QString &path)
     if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
         return false;
     }
-    QDataStream stream(&file);
-    stream.setVersion(QDataStream::Qt_2_1);
+    ChunkedFileInput input(file);
 
-    // "TAVRO" as a string is its count 10 and five UTF-16 code units; comparing the raw
-    // bytes needs no allocation whatever count the file holds.
-    static const char header[] = "\0\0\0\x0a\0T\0A\0V\0R\0O\0";
-    const int headerSize = int(sizeof(header)) - 1;
-    char bytes[sizeof(header) - 1];
-    if (stream.readRawData(bytes, headerSize) != headerSize
-        || memcmp(bytes, header, size_t(headerSize)) != 0) {
+    // Comparing the raw header bytes needs no allocation whatever count the file holds.
+    char bytes[HeaderSize];
+    if (!input.raw(bytes, HeaderSize) || std::memcmp(bytes, Header, size_t(HeaderSize)) != 0) {
         reset();
         return false;
     }
 
     m_chars.clear();
-    while (!stream.atEnd()) {
+    SharedValues shared;
+    RecordReader<ChunkedFileInput> reader(input, &shared);
+    while (!input.atEnd()) {
         TavroChar character;
-        stream >> character;
-        m_chars.append(character);
+        readRecord(reader, character);
+        m_chars.append(std::move(character));
         // A value cut off by the end, or a read error, ends the file here.
-        if (stream.status() != QDataStream::Ok) {
+        if (input.failed()) {
             break;
         }
     }

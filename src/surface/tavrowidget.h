@@ -5,9 +5,13 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPolygon>
-#include <QRegion>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
+
+QT_BEGIN_NAMESPACE
+class QPainter;
+QT_END_NAMESPACE
 
 class TavroDocument;
 
@@ -72,11 +76,32 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void slotTimeOut();
 
 private:
+    void appendPoint(const QPoint &p, bool joinedToPrevious);
+    // The last point of a stroke: the pen-up point, then the wait for a further stroke.
+    void finishStroke(const QPoint &p);
+    // Ends a stroke whose pen-up will never arrive, at the last pen position.
+    void finishStrokeWithoutRelease();
+    bool isInOtherHalf(const QPoint &p) const;
+    int thinningDistance() const;
+    void drawLiveInk(const QPoint &from, const QPoint &to);
+    void moveVertically(int lineSteps);
+
+    // The page flowed afresh, the cursor and the two-line guide; stores cursorPos.
+    void paintPageOn(QPainter *painter);
+    // A white canvas of the widget's size, or false when none can be made.
+    bool prepareCanvas();
+    bool canvasFitsWidget() const;
+    // An immediate full paint: wipes the live ink and refreshes cursorPos.
+    void repaintPage();
+
     TavroDocument *m_document;
     int m_pageNumber = 0;
     int m_cursorIndex = 0;
@@ -93,6 +118,13 @@ private:
     QTimer m_commitTimer;
     QPoint m_cursorPos;
     QPoint m_lastPressPos;
+
+    // A pen-down was handled and its pen-up has not come yet.
+    bool m_penDown = false;
+    // The last full paint of an editable page, with the live ink drawn since.
+    QPixmap m_canvas;
+    // Where live ink was drawn since the last full paint; widget pixels.
+    QRect m_inkRect;
 };
 
 #endif // TAVROWIDGET_H

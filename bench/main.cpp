@@ -1,0 +1,535 @@
+// tavro-bench: how Tavro's costs grow, as ratios of two timings taken side by side in one
+// run (absolute times drift too much between machines and runs to be compared).
+//
+// Every timing is a Google Benchmark whose repetitions are interleaved at random with those
+// of all the others; each figure divides two medians. The table at the end gives every
+// figure with its target, and the exit status is 1 when a figure misses its target.
+
+#include "benchpages.h"
+#include "segmentrecorder.h"
+#include "tavrodocument.h"
+#include "tavrowidget.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Flow parameters of a page at the main window's middle size: h = 24, s = h / 4, l = h / 8.
+const int PageWidth = 480;
+const int CharHeight = 24;
+const int CharSpacing = CharHeight / 4;
+const int LineSpacing = CharHeight / 8;
+
+const int SmallPage = 10000;
+const int LargePage = 100000;
+const int RepaintGlyphs = 2000;
+
+// --- inputs ------------------------------------------------------------------------------
+
+struct Inputs
+{
+    QTemporaryDir folder;
+    TavroDocument emptyPage;
+    TavroDocument penPage = benchPageOfCharacters(SmallPage);
+    TavroDocument repaintPage = benchPageOfGlyphs(RepaintGlyphs);
+    TavroDocument smallPage = benchPageOfGlyphs(SmallPage);
+    TavroDocument largePage = benchPageOfGlyphs(LargePage);
+    QString largePagePath = folder.filePath(QStringLiteral("large.tavro"));
+    QByteArray largePageBytes;
+    QString savePath = folder.filePath(QStringLiteral("saved.tavro"));
+    QString writePath = folder.filePath(QStringLiteral("written.bin"));
+    QString tinyExportPath = folder.filePath(QStringLiteral("10.tavro"));
+    QString exportPath = folder.filePath(QStringLiteral("1000.tavro"));
+
+    bool prepare()
+    {
+        if (!folder.isValid() || !largePage.save(largePagePath)
+            || !benchPageOfGlyphs(10).save(tinyExportPath)
+            || !benchPageOfGlyphs(1000).save(exportPath)) {
+            return false;
+        }
+        QFile file(largePagePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        largePageBytes = file.readAll();
+        return !largePageBytes.isEmpty();
+    }
+};
+
+Inputs *inputs = nullptr;
+
+// --- pen moves ---------------------------------------------------------------------------
+
+// A shown page widget with the pen down, as the writing surface of the main window is.
+class PenOnPage
+{
+public:
+    explicit PenOnPage(TavroDocument *document)
+        : m_widget(nullptr, "page", document, false)
+    {
+        m_widget.setDimensions(CharHeight, CharSpacing, LineSpacing);
+        m_widget.resize(PageWidth, 640);
+        m_widget.show();
+        m_ready = QTest::qWaitForWindowExposed(&m_widget);
+        send(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    }
+
+    ~PenOnPage()
+    {
+        send(QEvent::MouseButtonRelease, m_pen, Qt::LeftButton, Qt::NoButton);
+        m_widget.hide();
+    }
+
+    bool isReady() const { return m_ready; }
+
+    // One pen move along a zig-zag over the page, and the paint it asks for.
+    void move()
+    {
+        ++m_step;
+        m_pen = QPoint(100 + m_step % 240, 100 + (m_step / 240) % 2 * 3 + m_step % 7);
+        send(QEvent::MouseMove, m_pen, Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    void send(QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(at), QPointF(m_widget.mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&m_widget, &event);
+    }
+
+    TavroWidget m_widget;
+    bool m_ready = false;
+    int m_step = 0;
+    QPoint m_pen = QPoint(100, 100);
+};
+
+void penMove(benchmark::State &state, TavroDocument *document)
+{
+    PenOnPage pen(document);
+    if (!pen.isReady()) {
+        state.SkipWithError("the page widget was never shown");
+        return;
+    }
+    for (auto _ : state) {
+        pen.move();
+    }
+}
+
+// --- repaint -----------------------------------------------------------------------------
+
+QImage repaintCanvas()
+{
+    const TavroDocument &page = inputs->repaintPage;
+    const int lines = page.lineCount(PageWidth, CharHeight, CharSpacing);
+    QImage canvas(PageWidth, lines * (CharHeight + LineSpacing), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
+int cursorAtEnd(const TavroDocument &page)
+{
+    return page.count() - 1;
+}
+
+void paintPage(benchmark::State &state)
+{
+    QImage canvas = repaintCanvas();
+    const TavroDocument &page = inputs->repaintPage;
+    for (auto _ : state) {
+        QPainter painter(&canvas);
+        page.paintPage(&painter, cursorAtEnd(page), PageWidth, CharHeight, CharSpacing,
+                       LineSpacing);
+    }
+}
+
+// The lines and fills that paintPage() draws, recorded once and replayed with the fewest
+// painter calls. Null when replaying does not give the very pixels of the page paint.
+std::optional<PaintedSegments> recordedSegments(const QImage &canvas)
+{
+    const TavroDocument &page = inputs->repaintPage;
+    SegmentRecorder recorder(canvas.size());
+    {
+        QPainter painter(&recorder);
+        page.paintPage(&painter, cursorAtEnd(page), PageWidth, CharHeight, CharSpacing,
+                       LineSpacing);
+    }
+    QImage painted = canvas;
+    QImage replayed = canvas;
+    {
+        QPainter painter(&painted);
+        page.paintPage(&painter, cursorAtEnd(page), PageWidth, CharHeight, CharSpacing,
+                       LineSpacing);
+    }
+    {
+        QPainter painter(&replayed);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        recorder.segments().replay(painter);
+    }
+    if (painted != replayed) {
+        return std::nullopt;
+    }
+    return recorder.segments();
+}
+
+void drawSegments(benchmark::State &state)
+{
+    QImage canvas = repaintCanvas();
+    const std::optional<PaintedSegments> segments = recordedSegments(canvas);
+    if (!segments) {
+        state.SkipWithError("replaying the recorded lines differs from the page paint");
+        return;
+    }
+    for (auto _ : state) {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        segments->replay(painter);
+    }
+    state.counters["lines"] = double(segments->lineCount());
+}
+
+// --- page files --------------------------------------------------------------------------
+
+void loadPage(benchmark::State &state)
+{
+    TavroDocument page;
+    for (auto _ : state) {
+        if (!page.load(inputs->largePagePath)) {
+            state.SkipWithError("the page did not load");
+            return;
+        }
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+}
+
+void readBytes(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QFile file(inputs->largePagePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the page file cannot be read");
+            return;
+        }
+        QByteArray bytes = file.readAll();
+        benchmark::DoNotOptimize(bytes.data());
+        state.PauseTiming();
+        bytes = QByteArray();
+        state.ResumeTiming();
+    }
+}
+
+void savePage(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!inputs->largePage.save(inputs->savePath)) {
+            state.SkipWithError("the page was not saved");
+            return;
+        }
+    }
+}
+
+// The same bytes written the way save() writes a page: through a QSaveFile, whose commit
+// syncs the file to disk and renames it over the old one.
+void writeBytes(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QSaveFile file(inputs->writePath);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(inputs->largePageBytes) != inputs->largePageBytes.size()
+            || !file.commit()) {
+            state.SkipWithError("the bytes were not written");
+            return;
+        }
+    }
+}
+
+// --- flow --------------------------------------------------------------------------------
+
+void lineCount(benchmark::State &state, const TavroDocument *page)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page->lineCount(PageWidth, CharHeight, CharSpacing));
+    }
+}
+
+// A tap below the last line walks the whole flow.
+void hitTest(benchmark::State &state, const TavroDocument *page)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page->hitTest(PageWidth, std::numeric_limits<int>::max(),
+                                               PageWidth, CharHeight, CharSpacing, LineSpacing));
+    }
+}
+
+// --- tavro-export ------------------------------------------------------------------------
+
+void exportPage(benchmark::State &state, const QString *pagePath)
+{
+    const QString out = inputs->folder.filePath(QFileInfo(*pagePath).baseName() + ".png");
+    for (auto _ : state) {
+        QProcess process;
+        process.start(QStringLiteral(TAVRO_EXPORT_PATH), { QStringLiteral("-o"), out, *pagePath });
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            state.SkipWithError("tavro-export failed");
+            return;
+        }
+    }
+}
+
+// --- memory ------------------------------------------------------------------------------
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    // Files under /proc report a size of 0, so read up to the end rather than test atEnd().
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(prefix)) {
+            // "VmHWM:     1234 kB"
+            const QList<QByteArray> parts = line.mid(prefix.size()).simplified().split(' ');
+            bool ok = false;
+            const qint64 kilobytes = parts.value(0).toLongLong(&ok);
+            return ok ? kilobytes * 1024 : -1;
+        }
+    }
+    return -1;
+}
+
+// Run in a process of its own: prints the resident bytes with an empty document and the
+// peak resident bytes once the page is loaded into it.
+int measureLoadMemory(const char *pagePath)
+{
+    TavroDocument document;
+    // Start the peak afresh at what is resident now, where the kernel allows it.
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) {
+        clearRefs.write("5");
+        clearRefs.close();
+    }
+    const qint64 before = qMax(statusBytes("VmRSS"), statusBytes("VmHWM"));
+    if (!document.load(QString::fromLocal8Bit(pagePath))) {
+        return 1;
+    }
+    const qint64 after = statusBytes("VmHWM");
+    std::printf("%lld %lld %d\n", qlonglong(before), qlonglong(after), document.count());
+    return before < 0 || after < 0 ? 1 : 0;
+}
+
+// Peak memory above an empty document ÷ the file's size, from a child process.
+std::optional<double> loadMemoryRatio()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--load-memory"), inputs->largePagePath });
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> numbers = child.readAllStandardOutput().simplified().split(' ');
+    const qint64 before = numbers.value(0).toLongLong();
+    const qint64 after = numbers.value(1).toLongLong();
+    std::printf("Memory: %.1f MiB resident with an empty document, %.1f MiB peak after loading "
+                "%s characters from %.1f MiB\n",
+                before / 1048576.0, after / 1048576.0, numbers.value(2).constData(),
+                inputs->largePageBytes.size() / 1048576.0);
+    return double(after - before) / double(inputs->largePageBytes.size());
+}
+
+// --- the table ---------------------------------------------------------------------------
+
+// Keeps the median time of every benchmark and shows only the medians.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        std::vector<Run> shown;
+        for (const Run &run : runs) {
+            const std::string &name = run.run_name.function_name;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (run.error_occurred) {
+                m_seconds.erase(name);
+                shown.push_back(run);
+            } else if (median || single) {
+                m_seconds[name]
+                    = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                shown.push_back(run);
+            }
+        }
+        if (!shown.empty()) {
+            ConsoleReporter::ReportRuns(shown);
+        }
+    }
+
+    std::optional<double> seconds(const std::string &name) const
+    {
+        const auto found = m_seconds.find(name);
+        if (found == m_seconds.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+struct Figure
+{
+    const char *title;
+    std::optional<double> value;
+    double target; // 0: reported only
+};
+
+std::optional<double> ratio(const MedianReporter &times, const char *numerator,
+                            const char *denominator)
+{
+    const std::optional<double> top = times.seconds(numerator);
+    const std::optional<double> bottom = times.seconds(denominator);
+    if (!top || !bottom || *bottom <= 0) {
+        return std::nullopt;
+    }
+    return *top / *bottom;
+}
+
+// Prints the table; false when a figure misses its target or could not be measured.
+bool printFigures(const std::vector<Figure> &figures)
+{
+    bool allMet = true;
+    std::printf("\n%-72s %9s %8s  %s\n", "Figure", "Measured", "Target", "Result");
+    for (const Figure &figure : figures) {
+        char target[16] = "report";
+        if (figure.target > 0) {
+            std::snprintf(target, sizeof target, "<= %.1f", figure.target);
+        }
+        if (!figure.value) {
+            std::printf("%-72s %9s %8s  %s\n", figure.title, "-", target, "NOT MEASURED");
+            allMet = allMet && figure.target <= 0;
+            continue;
+        }
+        const bool met = figure.target <= 0 || *figure.value <= figure.target;
+        allMet = allMet && met;
+        std::printf("%-72s %9.2f %8s  %s\n", figure.title, *figure.value, target,
+                    figure.target <= 0 ? "-" : (met ? "meets" : "MISSES"));
+    }
+    return allMet;
+}
+
+void registerBenchmarks()
+{
+    const auto add = [](const char *name, auto &&function, auto... arguments) {
+        benchmark::RegisterBenchmark(name, function, arguments...)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    };
+    add("PenMove_EmptyPage", penMove, &inputs->emptyPage);
+    add("PenMove_10000Characters", penMove, &inputs->penPage);
+    add("Repaint_PaintPage", paintPage);
+    add("Repaint_DrawLines", drawSegments);
+    add("Load_100000Glyphs", loadPage);
+    add("Load_ReadBytes", readBytes);
+    add("Save_100000Glyphs", savePage);
+    add("Save_WriteBytes", writeBytes);
+    add("LineCount_10000Glyphs", lineCount, &inputs->smallPage);
+    add("LineCount_100000Glyphs", lineCount, &inputs->largePage);
+    add("HitTest_10000Glyphs", hitTest, &inputs->smallPage);
+    add("HitTest_100000Glyphs", hitTest, &inputs->largePage);
+    add("Export_10Glyphs", exportPage, &inputs->tinyExportPath);
+    add("Export_1000Glyphs", exportPage, &inputs->exportPath);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--load-memory") == 0) {
+        return measureLoadMemory(argv[2]);
+    }
+
+    // The writing surface is measured on a window nobody sees.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+
+    Inputs benchInputs;
+    if (!benchInputs.prepare()) {
+        std::fprintf(stderr, "tavro-bench: cannot write the benchmark pages\n");
+        return 2;
+    }
+    inputs = &benchInputs;
+
+    // Repetitions interleaved at random keep the two sides of each ratio side by side in
+    // time; the command line may override any of these.
+    std::vector<std::string> defaults = {
+        "--benchmark_repetitions=7",
+        "--benchmark_min_time=0.1",
+        "--benchmark_enable_random_interleaving=true",
+        "--benchmark_report_aggregates_only=true",
+    };
+    std::vector<char *> arguments = { argv[0] };
+    for (std::string &option : defaults) {
+        arguments.push_back(option.data());
+    }
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(argv[i]);
+    }
+    int argumentCount = int(arguments.size());
+    benchmark::Initialize(&argumentCount, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(argumentCount, arguments.data())) {
+        return 2;
+    }
+
+    registerBenchmarks();
+    MedianReporter times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::Shutdown();
+
+    const std::optional<double> memory = loadMemoryRatio();
+    const std::vector<Figure> figures = {
+        { "pen move on a page of 10,000 characters / on an empty page",
+          ratio(times, "PenMove_10000Characters", "PenMove_EmptyPage"), 1.2 },
+        { "full repaint of 2,000 glyphs / the same lines drawn directly",
+          ratio(times, "Repaint_PaintPage", "Repaint_DrawLines"), 1.5 },
+        { "load of 100,000 glyphs / reading the file's bytes",
+          ratio(times, "Load_100000Glyphs", "Load_ReadBytes"), 4 },
+        { "save of 100,000 glyphs / writing as many bytes",
+          ratio(times, "Save_100000Glyphs", "Save_WriteBytes"), 4 },
+        { "lineCount at 100,000 glyphs / at 10,000",
+          ratio(times, "LineCount_100000Glyphs", "LineCount_10000Glyphs"), 12 },
+        { "hitTest at 100,000 glyphs / at 10,000",
+          ratio(times, "HitTest_100000Glyphs", "HitTest_10000Glyphs"), 12 },
+        { "peak memory of loading 100,000 glyphs, above an empty document / file size", memory, 2 },
+        { "tavro-export of 1,000 glyphs / of 10 glyphs",
+          ratio(times, "Export_1000Glyphs", "Export_10Glyphs"), 0 },
+    };
+    return printFigures(figures) ? 0 : 1;
+}

@@ -1,0 +1,182 @@
+#include "pagecheck.h"
+
+#include "pageimage.h"
+#include "tavrodocument.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <iterator>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+const int HeaderSize = 15;
+
+// Wrap width, character height, character spacing and line spacing as the program sets
+// them: main-window pages at sizes 16 and 48 (n, n / 4, n / 8), the export and memo
+// preview at both ends of their range (h, h / 4, h / 4), and a page not yet laid out.
+struct Layout
+{
+    int width;
+    int charHeight;
+    int charSpacing;
+    int lineSpacing;
+};
+
+const Layout Layouts[] = {
+    { 240, 16, 4, 2 }, { 800, 48, 12, 6 }, { 100, 12, 3, 3 }, { 1000, 48, 12, 12 }, { 0, 12, 3, 1 },
+};
+
+// The export image of a page is as tall as its lines; only pages that give a small one are
+// exported here, so that a long page does not turn into a large picture.
+const qint64 ExportRowLimit = 2000;
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
+}
+
+bool sameCharacter(const TavroChar &a, const TavroChar &b)
+{
+    return a.kind() == b.kind() && a.referenceHeight() == b.referenceHeight()
+        && a.points() == b.points() && a.connections() == b.connections() && a.text() == b.text()
+        && a.text().isNull() == b.text().isNull();
+}
+
+QString checkTaps(const TavroDocument &document, const Layout &layout)
+{
+    const int lastIndex = qMax(document.count() - 1, 0);
+    const int intMax = std::numeric_limits<int>::max();
+    const int intMin = std::numeric_limits<int>::min();
+    const QPoint taps[] = {
+        { 0, 0 },
+        { -5, -5 },
+        { layout.width / 2, layout.charHeight },
+        { layout.width + 10, 10 * layout.charHeight },
+        { intMax, intMax },
+        { intMin, intMin },
+    };
+    for (const QPoint &tap : taps) {
+        const int index = document.hitTest(tap.x(), tap.y(), layout.width, layout.charHeight,
+                                           layout.charSpacing, layout.lineSpacing);
+        if (index < 0 || index > lastIndex) {
+            return QStringLiteral("tap (%1, %2) at width %3 gave index %4 of %5 characters")
+                .arg(tap.x())
+                .arg(tap.y())
+                .arg(layout.width)
+                .arg(index)
+                .arg(document.count());
+        }
+    }
+    return QString();
+}
+
+void paint(const TavroDocument &document, const Layout &layout)
+{
+    QImage image(128, 96, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (const int cursor : { 0, document.count() - 1 }) {
+        document.paintPage(&painter, cursor, layout.width, layout.charHeight, layout.charSpacing,
+                           layout.lineSpacing);
+    }
+}
+
+void exportSmallPage(const TavroDocument &document)
+{
+    const int width = 100;
+    const int charHeight = 12;
+    const qint64 rows
+        = qint64(document.lineCount(width, charHeight, charHeight / 4)) * (charHeight * 5 / 4);
+    if (rows <= ExportRowLimit) {
+        renderPageImage(document, width, charHeight);
+    }
+}
+
+QString checkRoundTrip(const TavroDocument &loaded, const QString &scratchPath)
+{
+    const QByteArray written = pageFileBytes(loaded);
+    TavroDocument reloaded;
+    if (!writeFile(scratchPath, written) || !reloaded.load(scratchPath)) {
+        return QStringLiteral("the written page did not load again");
+    }
+    int next = 0;
+    for (const TavroChar &c : loaded.characters()) {
+        if (c.kind() != TavroChar::Stroke && c.kind() != TavroChar::Text) {
+            continue;
+        }
+        if (next >= reloaded.count() || !sameCharacter(c, reloaded.at(next))) {
+            return QStringLiteral("character %1 changed when written and read again").arg(next);
+        }
+        ++next;
+    }
+    if (next != reloaded.count()) {
+        return QStringLiteral("reading the written page gave %1 characters, not %2")
+            .arg(reloaded.count())
+            .arg(next);
+    }
+    if (pageFileBytes(reloaded) != written) {
+        return QStringLiteral("writing the page a second time gave other bytes");
+    }
+    return QString();
+}
+
+} // namespace
+
+QByteArray pageFileBytes(const TavroDocument &document)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_2_1);
+    stream << QStringLiteral("TAVRO") << qint8(0);
+    for (const TavroChar &c : document.characters()) {
+        stream << c;
+    }
+    return bytes;
+}
+
+QString checkPageFile(const QByteArray &bytes, const QString &scratchPath)
+{
+    if (!writeFile(scratchPath, bytes)) {
+        return QStringLiteral("cannot write %1").arg(scratchPath);
+    }
+    TavroDocument document;
+    if (!document.load(scratchPath)) {
+        // Not a page file: load() leaves the empty page, which must still flow and paint.
+        if (document.count() != 1 || !document.at(0).isEndMarker()) {
+            return QStringLiteral("a file that is not a page file did not reset the document");
+        }
+    } else if (document.count() > qMax(bytes.size() - HeaderSize, 0)) {
+        return QStringLiteral("%1 characters from %2 bytes of records")
+            .arg(document.count())
+            .arg(bytes.size() - HeaderSize);
+    }
+
+    // Besides the fixed layouts, one that the bytes choose: any width the window may have
+    // and any character height of the export's range, the same each time for one input.
+    const uint sum = std::accumulate(bytes.begin(), bytes.end(), 0u,
+                                     [](uint total, char b) { return total * 31 + uchar(b); });
+    const int height = 12 + int(sum % 37);
+    const Layout chosen = { int(sum / 37 % 1201), height, height / 4,
+                            int(sum / 1201 % 2) == 0 ? height / 4 : height / 8 };
+
+    std::vector<Layout> layouts(std::begin(Layouts), std::end(Layouts));
+    layouts.push_back(chosen);
+    for (const Layout &layout : layouts) {
+        document.lineCount(layout.width, layout.charHeight, layout.charSpacing);
+        const QString tapFault = checkTaps(document, layout);
+        if (!tapFault.isEmpty()) {
+            return tapFault;
+        }
+        paint(document, layout);
+    }
+    exportSmallPage(document);
+    return checkRoundTrip(document, scratchPath);
+}

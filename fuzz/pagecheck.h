@@ -1,0 +1,25 @@
+#ifndef PAGECHECK_H
+#define PAGECHECK_H
+
+#include <QByteArray>
+#include <QString>
+
+class TavroDocument;
+
+// What the fuzzer and the regression test do with every page file they are given: load it,
+// flow, hit-test and paint it at the sizes the program uses, and write it back. Each step
+// must finish without a crash or a sanitizer report; the results must also keep the
+// invariants below, or the returned text says which one broke (empty when all held).
+//
+// - a document never has more characters than the file has bytes after its header;
+// - every tap lands on an index the cursor may take;
+// - writing the loaded page and reading it again gives the same characters, less those of
+//   unknown kind, and writing that once more gives the same bytes.
+//
+// The scratch path is a file the check may overwrite for the reload.
+QString checkPageFile(const QByteArray &bytes, const QString &scratchPath);
+
+// The bytes save() writes for a document: header and one record per character.
+QByteArray pageFileBytes(const TavroDocument &document);
+
+#endif // PAGECHECK_H

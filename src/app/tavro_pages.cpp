@@ -1,0 +1,202 @@
+// The page set: the document holds the page on the current tab, every other page lives in
+// its file. These members keep the two in step and keep page numbers contiguous.
+
+#include "tavro.h"
+
+#include "tavrodocument.h"
+#include "tavrowidget.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Qt's own renames refuse to replace an existing file; POSIX rename() replaces it
+// atomically, so the target always holds either its old or its new content.
+bool replaceFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Gives the file of number j the number j - 1. When number j has no file, number j - 1 is
+// left without one too, so nothing of the file that stood there before is shown in its place.
+void moveFileDown(const QString &from, const QString &to)
+{
+    if (QFile::exists(from)) {
+        replaceFile(from, to);
+    } else {
+        QFile::remove(to);
+    }
+}
+
+// On a desktop HOME/Applications usually does not exist yet, so the whole path is made.
+void ensurePageFolder()
+{
+    QDir().mkpath(pageFolder());
+}
+
+} // namespace
+
+bool Tavro::savePage(int n)
+{
+    ensurePageFolder();
+    return m_document->save(pagePath(n));
+}
+
+void Tavro::loadPage(int n)
+{
+    ensurePageFolder();
+    m_document->reset();
+    m_document->load(pagePath(n));
+    // A damaged file, or a header with nothing after it, may lack the end marker; without
+    // it the cursor would have no place behind the last character and nothing could be
+    // written on the page.
+    m_document->ensureEndMarker();
+}
+
+void Tavro::closeEvent(QCloseEvent *event)
+{
+    m_currentPage->commitPendingGlyph();
+    const int n = m_currentPage->pageNumber();
+    if (savePage(n) || confirmCloseUnsaved(n)) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void Tavro::slotTabChanged(QWidget *widget)
+{
+    auto *const page = qobject_cast<TavroWidget *>(widget);
+    if (!page) {
+        return;
+    }
+    // A glyph still waiting on the page being left belongs to that page, not to the one that
+    // is loaded into the shared document next.
+    m_currentPage->commitPendingGlyph();
+    const int leftNumber = m_currentPage->pageNumber();
+    const bool saved = savePage(leftNumber);
+
+    m_currentPage = page;
+    loadPage(page->pageNumber());
+    page->setCursorAt(0, 0);
+
+    if (!saved && !m_deletingPage) {
+        warnSaveFailed(leftNumber);
+    }
+}
+
+void Tavro::slotDeletePage()
+{
+    if (m_pageCount == 1) {
+        return;
+    }
+    // The commit timer would fire while the box is open anyway; committing first puts the
+    // glyph in its page whatever the answer.
+    m_currentPage->commitPendingGlyph();
+    if (!confirm(QStringLiteral("Delete Page"))) {
+        return;
+    }
+
+    TavroWidget *const page = m_currentPage;
+    const int i = page->pageNumber();
+    const int oldCount = m_pageCount;
+
+    // Removing the current tab makes a neighbour current before removeTab() returns; the
+    // tab change saves page i and loads the neighbour under its old number.
+    m_deletingPage = true;
+    m_tabs->removeTab(m_tabs->indexOf(page));
+    m_deletingPage = false;
+
+    m_pages.erase(std::find_if(m_pages.begin(), m_pages.end(),
+                               [page](const auto &entry) { return entry.get() == page; }));
+    m_pageCount = int(m_pages.size());
+
+    removePageFiles(i, oldCount);
+    if (i < oldCount - 1) {
+        renumberPages();
+    }
+    // The keyboard focus went with the deleted page; keys go on to the page now shown.
+    m_currentPage->setFocus();
+}
+
+void Tavro::removePageFiles(int i, int oldCount)
+{
+    if (i == oldCount - 1) {
+        QFile::remove(pagePath(i));
+        QFile::remove(memoPath(i));
+        return;
+    }
+    // Ascending, so each file moves onto a number that has just been vacated; the first
+    // move replaces the files of the deleted page.
+    for (int j = i + 1; j < oldCount; ++j) {
+        moveFileDown(pagePath(j), pagePath(j - 1));
+    }
+    for (int j = i + 1; j < oldCount; ++j) {
+        moveFileDown(memoPath(j), memoPath(j - 1));
+    }
+}
+
+void Tavro::renumberPages()
+{
+    int k = 0;
+    for (const auto &page : m_pages) {
+        page->setPageNumber(k);
+        m_tabs->setTabText(m_tabs->indexOf(page.get()), QString::number(k));
+        ++k;
+    }
+    m_pageCount = k;
+}
+
+void Tavro::slotClear()
+{
+    // Committed first, so the glyph goes with the rest of the page instead of landing on
+    // the cleared page when its timer fires.
+    m_currentPage->commitPendingGlyph();
+    if (!confirm(QStringLiteral("Clear Page"))) {
+        return;
+    }
+    m_document->reset();
+    const int n = m_currentPage->pageNumber();
+    const bool saved = savePage(n);
+    m_currentPage->setCursorAt(0, 0);
+    if (!saved) {
+        warnSaveFailed(n);
+    }
+}
+
+bool Tavro::confirm(const QString &caption)
+{
+    QMessageBox box(QMessageBox::Warning, caption, QStringLiteral("Are you sure?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    // Escape or closing the box counts as Cancel.
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void Tavro::warnSaveFailed(int n)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Page"),
+                    QStringLiteral("Page %1 could not be saved to %2.")
+                        .arg(QString::number(n), QDir::toNativeSeparators(pagePath(n))),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool Tavro::confirmCloseUnsaved(int n)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Page"),
+                    QStringLiteral("Page %1 could not be saved to %2.\n"
+                                   "Close anyway and lose its changes?")
+                        .arg(QString::number(n), QDir::toNativeSeparators(pagePath(n))),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}

@@ -1,0 +1,42 @@
+#ifndef TAVROEXPORTDIALOG_H
+#define TAVROEXPORTDIALOG_H
+
+#include <QDialog>
+
+QT_BEGIN_NAMESPACE
+class QPushButton;
+class QSpinBox;
+QT_END_NAMESPACE
+
+// Asks for the width and the character height of an exported page image. The two boxes sit
+// in a grid of labels over spin boxes; Ok (also Return) accepts, Cancel and Escape dismiss.
+class TavroExportDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Image width in pixels and character height in pixels, each inclusive.
+    static constexpr int MinimumWidth = 100;
+    static constexpr int MaximumWidth = 1000;
+    static constexpr int MinimumCharHeight = 12;
+    static constexpr int MaximumCharHeight = 48;
+
+    // The width box starts at pageWidth, brought into its range; the height box at 12.
+    TavroExportDialog(QWidget *parent, int pageWidth);
+
+    int imageWidth() const;
+    int charHeight() const;
+
+    QSpinBox *widthBox() const { return m_widthBox; }
+    QSpinBox *charHeightBox() const { return m_charHeightBox; }
+    QPushButton *okButton() const { return m_okButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+
+private:
+    QSpinBox *m_widthBox = nullptr;
+    QSpinBox *m_charHeightBox = nullptr;
+    QPushButton *m_okButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+};
+
+#endif // TAVROEXPORTDIALOG_H

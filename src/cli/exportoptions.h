@@ -1,0 +1,52 @@
+#ifndef EXPORTOPTIONS_H
+#define EXPORTOPTIONS_H
+
+#include <QString>
+#include <QStringList>
+
+// What one run of tavro-export is asked to do, taken from its command line.
+struct ExportOptions
+{
+    // The export dialog's ranges, in pixels.
+    static constexpr int MinimumWidth = 100;
+    static constexpr int MaximumWidth = 1000;
+    static constexpr int DefaultWidth = 480;
+    static constexpr int MinimumCharHeight = 12;
+    static constexpr int MaximumCharHeight = 48;
+    static constexpr int DefaultCharHeight = 24;
+
+    enum class Output {
+        PngBesidePages, // no -o: PAGE.png beside every page file
+        Png, // -o OUT.png with one page file
+        Pdf, // -o OUT.pdf: one PDF page per page file
+    };
+
+    int width = DefaultWidth;
+    int charHeight = DefaultCharHeight;
+    Output output = Output::PngBesidePages;
+    QString outputPath;
+    QStringList pagePaths;
+};
+
+// The outcome of reading a command line: options to run with, a request for the help or
+// version text, or a usage error with its message.
+struct ParsedArguments
+{
+    enum class Action {
+        Export,
+        ShowHelp,
+        ShowVersion,
+        UsageError,
+    };
+
+    Action action = Action::UsageError;
+    ExportOptions options;
+    QString error;
+};
+
+// arguments includes the program name, as QCoreApplication::arguments() gives it.
+ParsedArguments parseExportArguments(const QStringList &arguments);
+
+QString exportHelpText();
+
+#endif // EXPORTOPTIONS_H

@@ -1,0 +1,7 @@
+#include "qpemenubar.h"
+
+QPEMenuBar::QPEMenuBar(QWidget *parent)
+    : QMenuBar(parent)
+{
+    setNativeMenuBar(false);
+}

@@ -1,0 +1,383 @@
+// Runs the real tavro-export executable on page files written here and reads its output back.
+
+#include "pageimage.h"
+#include "tavrodocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const char *const ExportProgram = TAVRO_EXPORT_PATH;
+
+struct Run
+{
+    int exitCode = -1;
+    QString standardOutput;
+    QString standardError;
+};
+
+TavroChar glyph(const QPolygon &points, int referenceHeight = 60)
+{
+    TavroChar c(referenceHeight);
+    QBitArray bits(points.size(), true);
+    bits.clearBit(0);
+    c.setStroke(points, bits);
+    return c;
+}
+
+// A page of `glyphs` handwritten characters, with a space after every third and a line
+// break after every seventh, so that it wraps and breaks at the usual export widths.
+TavroDocument samplePage(int glyphs)
+{
+    TavroDocument document;
+    for (int i = 0; i < glyphs; ++i) {
+        const int j = i % 5;
+        const QPolygon points({ QPoint(10, 60), QPoint(20 + 4 * j, 10), QPoint(30 + 6 * j, 60),
+                                QPoint(14, 40), QPoint(26 + 5 * j, 40 - j) });
+        document.insertAt(document.count() - 1, glyph(points));
+        if (i % 7 == 6) {
+            document.insertAt(document.count() - 1, TavroChar(QStringLiteral("\n")));
+        } else if (i % 3 == 2) {
+            document.insertAt(document.count() - 1, TavroChar(QStringLiteral(" ")));
+        }
+    }
+    return document;
+}
+
+QByteArray pageHeader()
+{
+    return QByteArray::fromHex("0000000a0054004100560052004f00");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TavroDocument loaded(const QString &path)
+{
+    TavroDocument document;
+    document.load(path);
+    return document;
+}
+
+// The sizes of a PDF's pages in points, in page order.
+QList<QSizeF> pdfPageSizes(const QByteArray &pdf)
+{
+    static const QRegularExpression mediaBox(
+        QStringLiteral(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])"));
+    QList<QSizeF> sizes;
+    auto matches = mediaBox.globalMatch(QString::fromLatin1(pdf));
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        sizes.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()));
+    }
+    return sizes;
+}
+
+// The export's height for a page: whole line pitches of h + h / 4.
+int exportHeight(const TavroDocument &page, int width, int charHeight)
+{
+    return page.lineCount(width, charHeight, charHeight / 4) * (charHeight + charHeight / 4);
+}
+
+} // namespace
+
+class tst_ExportCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void pngIsTheExportImage_data();
+    void pngIsTheExportImage();
+    void pngBesideEveryPage();
+    void pngNameBesidePage_data();
+    void pngNameBesidePage();
+    void pdfHasOnePagePerFileInOrder();
+    void onePagePdf();
+    void damagedPageExportsWhatLoadGave();
+    void badInput_data();
+    void badInput();
+    void failureKeepsTheEarlierOutput();
+    void helpTellsRangesAndDefaults();
+
+private:
+    Run run(const QStringList &arguments);
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QStringList entries() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_ExportCli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(samplePage(40).save(path(QStringLiteral("long.tavro"))));
+    QVERIFY(samplePage(9).save(path(QStringLiteral("short.tavro"))));
+    QVERIFY(TavroDocument().save(path(QStringLiteral("empty.tavro"))));
+    writeBytes(path(QStringLiteral("lowercase.tavro")),
+               QByteArray::fromHex("0000000a0074006100760072006f00") + QByteArray(7, 0));
+    writeBytes(path(QStringLiteral("version1.tavro")),
+               pageHeader().chopped(1) + QByteArray::fromHex("0153540000000045"));
+    writeBytes(path(QStringLiteral("zero.tavro")), QByteArray());
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.tavro")));
+}
+
+// Runs the exporter in the temporary folder with no display of any kind in its environment.
+Run tst_ExportCli::run(const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QString::fromLocal8Bit(ExportProgram), arguments);
+    Run result;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        result.standardError = QStringLiteral("did not finish normally");
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.standardOutput = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.standardError = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+QStringList tst_ExportCli::entries() const
+{
+    return QDir(m_dir->path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
+void tst_ExportCli::pngIsTheExportImage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("charHeight");
+
+    QTest::newRow("defaults") << "long.tavro" << QStringList() << 480 << 24;
+    QTest::newRow("smallest") << "long.tavro"
+                              << QStringList({ "--width", "100", "--char-height", "12" }) << 100
+                              << 12;
+    QTest::newRow("largest") << "long.tavro"
+                             << QStringList({ "--width", "1000", "--char-height", "48" }) << 1000
+                             << 48;
+    QTest::newRow("odd height, = form")
+        << "long.tavro" << QStringList({ "--width=333", "--char-height=25" }) << 333 << 25;
+    QTest::newRow("empty page") << "empty.tavro" << QStringList({ "--char-height", "12" }) << 480
+                                << 12;
+}
+
+void tst_ExportCli::pngIsTheExportImage()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, options);
+    QFETCH(int, width);
+    QFETCH(int, charHeight);
+
+    const Run result = run(options + QStringList({ "-o", "out.png", page }));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.standardError, QString());
+
+    const QImage expected = renderPageImage(loaded(path(page)), width, charHeight);
+    const QImage written(path(QStringLiteral("out.png")));
+    QVERIFY(!written.isNull());
+    QCOMPARE(written.size(), QSize(width, exportHeight(loaded(path(page)), width, charHeight)));
+    QCOMPARE(written.convertToFormat(expected.format()), expected);
+}
+
+void tst_ExportCli::pngBesideEveryPage()
+{
+    const Run result = run({ "--width", "200", "long.tavro", "short.tavro" });
+    QCOMPARE(result.exitCode, 0);
+    for (const QString name : { "long", "short" }) {
+        const QImage expected = renderPageImage(loaded(path(name + ".tavro")), 200, 24);
+        const QImage written(path(name + ".png"));
+        QCOMPARE(written.convertToFormat(expected.format()), expected);
+    }
+}
+
+void tst_ExportCli::pngNameBesidePage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("image");
+
+    QTest::newRow("page number") << "3.tavro"
+                                 << "3.png";
+    QTest::newRow("dots in the name") << "a.b.tavro"
+                                      << "a.b.png";
+    QTest::newRow("other extension") << "notes.page"
+                                     << "notes.page.png";
+    QTest::newRow("in a folder") << "sub/7.tavro"
+                                 << "sub/7.png";
+}
+
+void tst_ExportCli::pngNameBesidePage()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, image);
+
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("sub")));
+    QVERIFY(QFile::copy(path(QStringLiteral("short.tavro")), path(page)));
+    const Run result = run({ page });
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(QFile::exists(path(image)), qPrintable(entries().join(' ')));
+}
+
+void tst_ExportCli::pdfHasOnePagePerFileInOrder()
+{
+    const Run result = run({ "--width", "300", "--char-height", "20", "-o", "pages.pdf",
+                             "short.tavro", "long.tavro", "empty.tavro", "short.tavro" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.standardError, QString());
+
+    const QByteArray pdf = readBytes(path(QStringLiteral("pages.pdf")));
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QList<QSizeF> expected;
+    for (const QString name : { "short", "long", "empty", "short" }) {
+        expected.append(QSizeF(300, exportHeight(loaded(path(name + ".tavro")), 300, 20)));
+    }
+    QVERIFY(expected.at(0) != expected.at(1));
+    QCOMPARE(pdfPageSizes(pdf), expected);
+    // Lines, not a picture of them.
+    QVERIFY(!pdf.contains("/Subtype /Image"));
+}
+
+void tst_ExportCli::onePagePdf()
+{
+    const Run result = run({ "-o", "one.PDF", "long.tavro" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(pdfPageSizes(readBytes(path(QStringLiteral("one.PDF")))),
+             QList<QSizeF>({ QSizeF(480, exportHeight(loaded(path("long.tavro")), 480, 24)) }));
+}
+
+void tst_ExportCli::damagedPageExportsWhatLoadGave()
+{
+    // The last glyph is cut off in its point list; the reader keeps what came before it.
+    const QByteArray whole = readBytes(path(QStringLiteral("long.tavro")));
+    writeBytes(path(QStringLiteral("cut.tavro")), whole.left(whole.size() - 30));
+    const TavroDocument page = loaded(path(QStringLiteral("cut.tavro")));
+    QVERIFY(page.count() > 1);
+
+    const Run result = run({ "--width", "250", "cut.tavro" });
+    QCOMPARE(result.exitCode, 0);
+    const QImage expected = renderPageImage(page, 250, 24);
+    QCOMPARE(QImage(path(QStringLiteral("cut.png"))).convertToFormat(expected.format()), expected);
+}
+
+void tst_ExportCli::badInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("width below range")
+        << QStringList({ "--width", "99", "short.tavro" }) << 2 << "--width";
+    QTest::newRow("width above range")
+        << QStringList({ "--width", "1001", "short.tavro" }) << 2 << "--width";
+    QTest::newRow("width not a number")
+        << QStringList({ "--width", "wide", "short.tavro" }) << 2 << "wide";
+    QTest::newRow("char height below range")
+        << QStringList({ "--char-height", "11", "short.tavro" }) << 2 << "--char-height";
+    QTest::newRow("char height above range")
+        << QStringList({ "--char-height", "49", "short.tavro" }) << 2 << "--char-height";
+    QTest::newRow("width without value")
+        << QStringList({ "short.tavro", "--width" }) << 2 << "width";
+    QTest::newRow("unknown option") << QStringList({ "--colour", "short.tavro" }) << 2 << "colour";
+    QTest::newRow("no page file") << QStringList({ "-o", "out.png" }) << 2 << "page file";
+    QTest::newRow("output neither png nor pdf")
+        << QStringList({ "-o", "out.jpg", "short.tavro" }) << 2 << "out.jpg";
+    QTest::newRow("png output for two pages")
+        << QStringList({ "-o", "out.png", "short.tavro", "long.tavro" }) << 2 << ".pdf";
+
+    QTest::newRow("missing page file") << QStringList({ "missing.tavro" }) << 1 << "missing.tavro";
+    QTest::newRow("wrong magic") << QStringList({ "-o", "out.png", "lowercase.tavro" }) << 1
+                                 << "lowercase.tavro";
+    QTest::newRow("wrong version") << QStringList({ "version1.tavro" }) << 1 << "version1.tavro";
+    QTest::newRow("empty file") << QStringList({ "zero.tavro" }) << 1 << "zero.tavro";
+    QTest::newRow("folder") << QStringList({ "folder.tavro" }) << 1 << "folder.tavro";
+    QTest::newRow("output folder missing")
+        << QStringList({ "-o", "nowhere/out.png", "short.tavro" }) << 1 << "nowhere/out.png";
+    QTest::newRow("pdf output folder missing")
+        << QStringList({ "-o", "nowhere/out.pdf", "short.tavro" }) << 1 << "nowhere/out.pdf";
+    QTest::newRow("pdf with one bad page")
+        << QStringList({ "-o", "out.pdf", "short.tavro", "missing.tavro", "long.tavro" }) << 1
+        << "missing.tavro";
+}
+
+void tst_ExportCli::badInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, named);
+
+    const QStringList before = entries();
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.standardError.startsWith(QLatin1String("tavro-export: ")),
+             qPrintable(result.standardError));
+    QVERIFY2(result.standardError.contains(named), qPrintable(result.standardError));
+    QCOMPARE(result.standardOutput, QString());
+    // Nothing written, not even a temporary file.
+    QCOMPARE(entries(), before);
+}
+
+void tst_ExportCli::failureKeepsTheEarlierOutput()
+{
+    writeBytes(path(QStringLiteral("out.png")), "earlier");
+    writeBytes(path(QStringLiteral("out.pdf")), "earlier");
+
+    QCOMPARE(run({ "-o", "out.png", "lowercase.tavro" }).exitCode, 1);
+    QCOMPARE(run({ "-o", "out.pdf", "long.tavro", "zero.tavro" }).exitCode, 1);
+    QCOMPARE(readBytes(path(QStringLiteral("out.png"))), QByteArray("earlier"));
+    QCOMPARE(readBytes(path(QStringLiteral("out.pdf"))), QByteArray("earlier"));
+
+    // Without -o, the good pages are still exported and the bad one is named.
+    const Run result = run({ "short.tavro", "lowercase.tavro", "long.tavro" });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.standardError.contains(QLatin1String("lowercase.tavro")));
+    QVERIFY(!result.standardError.contains(QLatin1String("short.tavro")));
+    QVERIFY(QFile::exists(path(QStringLiteral("short.png"))));
+    QVERIFY(QFile::exists(path(QStringLiteral("long.png"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("lowercase.png"))));
+}
+
+void tst_ExportCli::helpTellsRangesAndDefaults()
+{
+    const Run result = run({ "--help" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.standardError, QString());
+    for (const char *text : { "--width W", "100 to 1000", "default 480", "--char-height H",
+                              "12 to 48", "default 24", "-o, --output OUT", "PAGE.png", ".pdf" }) {
+        QVERIFY2(result.standardOutput.contains(QLatin1String(text)), text);
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_ExportCli)
+#include "tst_exportcli.moc"

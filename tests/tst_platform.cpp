@@ -1,0 +1,144 @@
+// The application-library layer: pictures by name, and the main window's place on a desktop.
+
+#include "qpeapplication.h"
+#include "qpemenubar.h"
+#include "qpetoolbar.h"
+#include "resource.h"
+
+#include <QMainWindow>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void iconsAreFoundByName_data();
+    void iconsAreFoundByName();
+    void unknownIconIsEmpty();
+    void pageWindowSizeFitsTheScreen_data();
+    void pageWindowSizeFitsTheScreen();
+    void showMainWidgetOpensResizablePortrait();
+    void toolBarPlacesItselfInTheWindow();
+
+private:
+    std::unique_ptr<QPEApplication> m_app;
+};
+
+void TestPlatform::initTestCase()
+{
+    static int argc = 1;
+    static char name[] = "tst_platform";
+    static char *argv[] = { name, nullptr };
+    m_app = std::make_unique<QPEApplication>(argc, argv);
+}
+
+void TestPlatform::cleanupTestCase()
+{
+    m_app.reset();
+}
+
+void TestPlatform::iconsAreFoundByName_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : { "tavro/point", "tavro/two", "tavro/space", "tavro/backspace",
+                              "tavro/delline", "tavro/enter" }) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+void TestPlatform::iconsAreFoundByName()
+{
+    QFETCH(QString, name);
+    const QIcon icon = Resource::loadIcon(name);
+    QVERIFY(!icon.isNull());
+
+    // Drawn afresh at every size: a large request gives a full-size picture with ink in it,
+    // not a small bitmap left small or blown up.
+    for (int side : { 16, 24, 96 }) {
+        const QImage image = icon.pixmap(QSize(side, side)).toImage();
+        QCOMPARE(image.size(), QSize(side, side));
+        int inked = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                inked += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+            }
+        }
+        QVERIFY2(inked > side * side / 50, qPrintable(QString::number(inked)));
+        QVERIFY(inked < side * side);
+    }
+    // Sharp on a high-density screen: asked at twice the scale, it gives twice the pixels.
+    const QPixmap sharp = icon.pixmap(QSize(24, 24), 2.0);
+    QCOMPARE(sharp.size(), QSize(48, 48));
+    QCOMPARE(sharp.devicePixelRatio(), 2.0);
+    QVERIFY(!icon.pixmap(QSize(24, 24), QIcon::Disabled).isNull());
+
+    const QPixmap pixmap = Resource::loadPixmap(name);
+    QVERIFY(!pixmap.isNull());
+    QCOMPARE(pixmap.deviceIndependentSize().toSize(), QSize(24, 24));
+}
+
+void TestPlatform::unknownIconIsEmpty()
+{
+    QVERIFY(Resource::loadIcon("tavro/nothing").isNull());
+    QVERIFY(Resource::loadPixmap("tavro/nothing").isNull());
+    QVERIFY(Resource::loadPixmap("").isNull());
+    QVERIFY(Resource::findPixmap("point").isEmpty());
+}
+
+void TestPlatform::pageWindowSizeFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("desktop 1920 x 1040") << QSize(1920, 1040) << QSize(480, 640);
+    QTest::newRow("1024 x 768") << QSize(1024, 768) << QSize(480, 640);
+    QTest::newRow("low 1280 x 600") << QSize(1280, 600) << QSize(405, 540);
+    QTest::newRow("narrow 400 x 1000") << QSize(400, 1000) << QSize(360, 480);
+    QTest::newRow("handheld 240 x 320") << QSize(240, 320) << QSize(216, 288);
+    QTest::newRow("empty") << QSize(0, 0) << QSize(3, 4);
+}
+
+void TestPlatform::pageWindowSizeFitsTheScreen()
+{
+    QFETCH(QSize, available);
+    QFETCH(QSize, expected);
+    QCOMPARE(QPEApplication::pageWindowSize(available), expected);
+}
+
+void TestPlatform::showMainWidgetOpensResizablePortrait()
+{
+    QMainWindow window;
+    m_app->showMainWidget(&window, false);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QSize expected
+        = QPEApplication::pageWindowSize(window.screen()->availableGeometry().size());
+    QCOMPARE(window.size(), expected);
+    QVERIFY(window.height() > window.width());
+    window.resize(window.width() + 40, window.height() + 40);
+    QTRY_COMPARE(window.size(), expected + QSize(40, 40));
+}
+
+void TestPlatform::toolBarPlacesItselfInTheWindow()
+{
+    QMainWindow window;
+    auto *toolBar = new QPEToolBar(&window);
+    QCOMPARE(toolBar->parentWidget(), &window);
+    QCOMPARE(window.toolBarArea(toolBar), Qt::TopToolBarArea);
+    QVERIFY(!toolBar->isHorizontalStretchable());
+    toolBar->setHorizontalStretchable(true);
+    QVERIFY(toolBar->isHorizontalStretchable());
+
+    auto *menuBar = new QPEMenuBar(toolBar);
+    QVERIFY(!menuBar->isNativeMenuBar());
+}
+
+QTEST_APPLESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

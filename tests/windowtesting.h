@@ -1,0 +1,168 @@
+#ifndef WINDOWTESTING_H
+#define WINDOWTESTING_H
+
+// Helpers for the tests that drive the main window: page and memo files in the temporary
+// HOME, ink written with the mouse, and answers to the window's message boxes.
+
+#include "tavrochar.h"
+#include "tavrodocument.h"
+#include "tavropaths.h"
+#include "tavrowidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace windowtesting {
+
+// The texts of a document's characters, "<stroke>" for a handwritten glyph; the end marker
+// gives "".
+inline QStringList texts(const TavroDocument &document)
+{
+    QStringList result;
+    for (const TavroChar &character : document.characters()) {
+        result << (character.kind() == TavroChar::Stroke ? QStringLiteral("<stroke>")
+                                                         : character.text());
+    }
+    return result;
+}
+
+// Page n's file holding Text characters with the given texts, then the end marker.
+inline bool writePage(int n, const QStringList &characters)
+{
+    QDir().mkpath(pageFolder());
+    TavroDocument document;
+    for (const QString &text : characters) {
+        document.insertAt(document.count() - 1, TavroChar(text));
+    }
+    return document.save(pagePath(n));
+}
+
+// The texts of page n's file, or {"<missing>"} when there is none.
+inline QStringList pageTexts(int n)
+{
+    if (!QFile::exists(pagePath(n))) {
+        return { QStringLiteral("<missing>") };
+    }
+    TavroDocument document;
+    document.load(pagePath(n));
+    return texts(document);
+}
+
+inline void writeMemo(int n, const QByteArray &text)
+{
+    QDir().mkpath(memoFolder());
+    QFile file(memoPath(n));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// The content of memo n, or "<missing>".
+inline QByteArray memoText(int n)
+{
+    QFile file(memoPath(n));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArrayLiteral("<missing>");
+    }
+    return file.readAll();
+}
+
+// One stroke from `from` to `to` with the mouse, leaving a glyph that waits for its timer.
+inline void writeStroke(QWidget *page, const QPoint &from, const QPoint &to)
+{
+    QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, from);
+    const QPoint middle = (from + to) / 2;
+    for (const QPoint &p : { middle, to }) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), page->mapToGlobal(QPointF(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page, &move);
+    }
+    QTest::mouseRelease(page, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// Answers the next modal message boxes the moment they open, one answer per box in turn,
+// from a timer that keeps looking for them, and remembers what each box said.
+class BoxAnswer : public QObject
+{
+public:
+    enum Answer { Ok, Cancel, Escape, CloseWindow };
+
+    explicit BoxAnswer(Answer answer)
+        : BoxAnswer(QList<Answer> { answer })
+    {
+    }
+
+    explicit BoxAnswer(const QList<Answer> &answers)
+        : m_answers(answers)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &BoxAnswer::look);
+        m_timer.start(5);
+    }
+
+    // Every answer has been given.
+    bool answered() const { return m_count == m_answers.size(); }
+    int count() const { return m_count; }
+    // What the first box said.
+    QString caption() const { return m_captions.value(0); }
+    QString text() const { return m_texts.value(0); }
+    QMessageBox::Icon icon() const { return m_icons.value(0, QMessageBox::NoIcon); }
+    QMessageBox::StandardButtons buttons() const { return m_buttons.value(0); }
+    // What every box answered so far said.
+    QStringList texts() const { return m_texts; }
+    QList<QMessageBox::Icon> icons() const { return m_icons; }
+
+private:
+    void look()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == m_lastBox || answered()) {
+            return;
+        }
+        m_lastBox = box;
+        m_captions << box->windowTitle();
+        m_texts << box->text();
+        m_icons << box->icon();
+        m_buttons << box->standardButtons();
+        const Answer answer = m_answers.at(m_count);
+        ++m_count;
+        if (answered()) {
+            m_timer.stop();
+        }
+        switch (answer) {
+        case Ok:
+            box->button(QMessageBox::Ok)->click();
+            break;
+        case Cancel:
+            box->button(QMessageBox::Cancel)->click();
+            break;
+        case Escape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case CloseWindow:
+            box->close();
+            break;
+        }
+    }
+
+    QList<Answer> m_answers;
+    QTimer m_timer;
+    int m_count = 0;
+    QPointer<QMessageBox> m_lastBox;
+    QStringList m_captions;
+    QStringList m_texts;
+    QList<QMessageBox::Icon> m_icons;
+    QList<QMessageBox::StandardButtons> m_buttons;
+};
+
+} // namespace windowtesting
+
+#endif // WINDOWTESTING_H
