@@ -2,8 +2,9 @@
 // run (absolute times drift too much between machines and runs to be compared).
 //
 // Every timing is a Google Benchmark whose repetitions are interleaved at random with those
-// of all the others; each figure divides two medians. The table at the end gives every
-// figure with its target, and the exit status is 1 when a figure misses its target.
+// of all the others; each figure divides the fastest repetitions of two of them. The table
+// at the end gives every figure with its target, and the exit status is 1 when a figure
+// misses its target.
 
 #include "benchpages.h"
 #include "segmentrecorder.h"
@@ -23,7 +24,13 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -223,6 +230,29 @@ void loadPage(benchmark::State &state)
     }
 }
 
+// What load() cannot do without: the same characters made afresh in memory, every point
+// list in a block of its own as a loaded page holds it, but from values already decoded.
+void makeCharacters(benchmark::State &state)
+{
+    const QList<TavroChar> &source = inputs->largePage.characters();
+    QList<TavroChar> made;
+    made.reserve(source.size());
+    for (auto _ : state) {
+        for (const TavroChar &original : source) {
+            TavroChar &c = made.emplaceBack();
+            c.setKind(original.kind());
+            c.setReferenceHeight(original.referenceHeight());
+            const QPolygon points = original.points();
+            c.setStroke(QPolygon(QList<QPoint>(points.cbegin(), points.cend())),
+                        original.connections());
+            c.setText(original.text());
+        }
+        state.PauseTiming();
+        made.clear();
+        state.ResumeTiming();
+    }
+}
+
 void readBytes(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -364,7 +394,7 @@ std::optional<double> loadMemoryRatio()
 
 // --- the table ---------------------------------------------------------------------------
 
-// Keeps the median time of every benchmark and shows only the medians.
+// Keeps the fastest repetition of every benchmark and shows only those.
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -373,12 +403,12 @@ public:
         std::vector<Run> shown;
         for (const Run &run : runs) {
             const std::string &name = run.run_name.function_name;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (run.error_occurred) {
                 m_seconds.erase(name);
                 shown.push_back(run);
-            } else if (median || single) {
+            } else if (fastest || single) {
                 m_seconds[name]
                     = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
                 shown.push_back(run);
@@ -443,10 +473,18 @@ bool printFigures(const std::vector<Figure> &figures)
     return allMet;
 }
 
+// The fastest repetition: what the code costs when nothing else on the machine gets in its
+// way, which is what a ratio of two timings should compare.
+double fastest(const std::vector<double> &times)
+{
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+
 void registerBenchmarks()
 {
     const auto add = [](const char *name, auto &&function, auto... arguments) {
         benchmark::RegisterBenchmark(name, function, arguments...)
+            ->ComputeStatistics("min", fastest)
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
     };
@@ -456,6 +494,7 @@ void registerBenchmarks()
     add("Repaint_DrawLines", drawSegments);
     add("Load_100000Glyphs", loadPage);
     add("Load_ReadBytes", readBytes);
+    add("Load_MakeCharacters", makeCharacters);
     add("Save_100000Glyphs", savePage);
     add("Save_WriteBytes", writeBytes);
     add("LineCount_10000Glyphs", lineCount, &inputs->smallPage);
@@ -474,6 +513,15 @@ int main(int argc, char *argv[])
         return measureLoadMemory(argv[2]);
     }
 
+#ifdef __GLIBC__
+    // glibc gives freed memory back to the kernel and moves its thresholds for that after
+    // every large free, so a repetition would run on warm or on freshly faulted memory
+    // depending on which benchmark came before it. Fixed thresholds keep freed memory in the
+    // process for every benchmark alike. (The memory figure runs in a process of its own.)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
+
     // The writing surface is measured on a window nobody sees.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -490,7 +538,7 @@ int main(int argc, char *argv[])
     // Repetitions interleaved at random keep the two sides of each ratio side by side in
     // time; the command line may override any of these.
     std::vector<std::string> defaults = {
-        "--benchmark_repetitions=7",
+        "--benchmark_repetitions=9",
         "--benchmark_min_time=0.1",
         "--benchmark_enable_random_interleaving=true",
         "--benchmark_report_aggregates_only=true",
@@ -521,6 +569,8 @@ int main(int argc, char *argv[])
           ratio(times, "Repaint_PaintPage", "Repaint_DrawLines"), 1.5 },
         { "load of 100,000 glyphs / reading the file's bytes",
           ratio(times, "Load_100000Glyphs", "Load_ReadBytes"), 4 },
+        { "  for comparison: making its characters in memory / reading the bytes",
+          ratio(times, "Load_MakeCharacters", "Load_ReadBytes"), 0 },
         { "save of 100,000 glyphs / writing as many bytes",
           ratio(times, "Save_100000Glyphs", "Save_WriteBytes"), 4 },
         { "lineCount at 100,000 glyphs / at 10,000",

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 #include <iterator>
 #include <limits>
@@ -16,6 +17,9 @@
 namespace {
 
 const int HeaderSize = 15;
+
+// The size of the pieces load() reads a file in (see pagefile.cpp).
+const int ReaderPiece = 256 * 1024;
 
 // Wrap width, character height, character spacing and line spacing as the program sets
 // them: main-window pages at sizes 16 and 48 (n, n / 4, n / 8), the export and memo
@@ -41,6 +45,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool sameCharacter(const TavroChar &a, const TavroChar &b)
@@ -100,9 +110,89 @@ void exportSmallPage(const TavroDocument &document)
     }
 }
 
+// The page as the record operator reads it, one record at a time from a stream, with the
+// loop load() is specified by; load() reads in large pieces of its own and must agree.
+QList<TavroChar> streamRead(const QByteArray &bytes)
+{
+    QList<TavroChar> characters;
+    static const QByteArray header = QByteArray::fromHex("0000000a0054004100560052004f00");
+    if (!bytes.startsWith(header)) {
+        return characters;
+    }
+    QDataStream stream(bytes.mid(HeaderSize));
+    stream.setVersion(QDataStream::Qt_2_1);
+    while (!stream.atEnd()) {
+        TavroChar character;
+        stream >> character;
+        characters.append(character);
+        if (stream.status() != QDataStream::Ok) {
+            break;
+        }
+    }
+    return characters;
+}
+
+QString compareCharacters(const QList<TavroChar> &expected, const QList<TavroChar> &actual,
+                          qsizetype offset, const char *what)
+{
+    if (actual.size() - offset != expected.size()) {
+        return QStringLiteral("%1: %2 characters, not %3")
+            .arg(QLatin1String(what))
+            .arg(actual.size() - offset)
+            .arg(expected.size());
+    }
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (!sameCharacter(expected.at(i), actual.at(offset + i))) {
+            return QStringLiteral("%1: character %2 differs").arg(QLatin1String(what)).arg(i);
+        }
+    }
+    return QString();
+}
+
+// The same records behind enough filler that the reader's first piece ends `shift` bytes
+// into them, so that values straddle the boundary between two pieces.
+QString checkAcrossPieces(const QByteArray &bytes, const TavroDocument &loaded, int shift,
+                          const QString &scratchPath)
+{
+    // The filler is one long text record, 'S' 'T' <count> <count bytes> 'E', which costs a
+    // single copy to read; a one-byte record of unknown kind in front keeps its count even.
+    const int room = ReaderPiece - HeaderSize - shift;
+    const int oddByte = (room - 7) % 2;
+    const int textBytes = room - 7 - oddByte;
+    QByteArray shifted = bytes.left(HeaderSize);
+    shifted.reserve(ReaderPiece + bytes.size());
+    shifted += QByteArray(oddByte, 'X');
+    shifted += "ST";
+    char count[4];
+    qToBigEndian(quint32(textBytes), count);
+    shifted += QByteArray(count, 4);
+    shifted += QByteArray(textBytes, 'f');
+    shifted += 'E';
+    shifted += bytes.mid(HeaderSize);
+    const qsizetype fillerCount = 1 + oddByte;
+
+    TavroDocument document;
+    if (!writeFile(scratchPath, shifted) || !document.load(scratchPath)) {
+        return QStringLiteral("the page behind filler did not load");
+    }
+    const QString fault = compareCharacters(loaded.characters(), document.characters(), fillerCount,
+                                            "behind filler");
+    if (!fault.isEmpty()) {
+        return fault;
+    }
+    // save() writes in pieces too; its bytes must be the record operator's.
+    if (!document.save(scratchPath) || readFile(scratchPath) != pageFileBytes(document)) {
+        return QStringLiteral("save() of the page behind filler wrote other bytes");
+    }
+    return QString();
+}
+
 QString checkRoundTrip(const TavroDocument &loaded, const QString &scratchPath)
 {
     const QByteArray written = pageFileBytes(loaded);
+    if (!loaded.save(scratchPath) || readFile(scratchPath) != written) {
+        return QStringLiteral("save() wrote other bytes than the record operator");
+    }
     TavroDocument reloaded;
     if (!writeFile(scratchPath, written) || !reloaded.load(scratchPath)) {
         return QStringLiteral("the written page did not load again");
@@ -148,15 +238,23 @@ QString checkPageFile(const QByteArray &bytes, const QString &scratchPath)
         return QStringLiteral("cannot write %1").arg(scratchPath);
     }
     TavroDocument document;
-    if (!document.load(scratchPath)) {
+    const bool isPageFile = document.load(scratchPath);
+    if (!isPageFile) {
         // Not a page file: load() leaves the empty page, which must still flow and paint.
         if (document.count() != 1 || !document.at(0).isEndMarker()) {
             return QStringLiteral("a file that is not a page file did not reset the document");
         }
-    } else if (document.count() > qMax(bytes.size() - HeaderSize, 0)) {
-        return QStringLiteral("%1 characters from %2 bytes of records")
-            .arg(document.count())
-            .arg(bytes.size() - HeaderSize);
+    } else {
+        if (document.count() > qMax(bytes.size() - HeaderSize, 0)) {
+            return QStringLiteral("%1 characters from %2 bytes of records")
+                .arg(document.count())
+                .arg(bytes.size() - HeaderSize);
+        }
+        const QString fault
+            = compareCharacters(streamRead(bytes), document.characters(), 0, "record operator");
+        if (!fault.isEmpty()) {
+            return fault;
+        }
     }
 
     // Besides the fixed layouts, one that the bytes choose: any width the window may have
@@ -178,5 +276,14 @@ QString checkPageFile(const QByteArray &bytes, const QString &scratchPath)
         paint(document, layout);
     }
     exportSmallPage(document);
-    return checkRoundTrip(document, scratchPath);
+    const QString fault = checkRoundTrip(document, scratchPath);
+    if (!fault.isEmpty()) {
+        return fault;
+    }
+    // A page behind 256 KiB of filler costs far more than the checks above; one input in
+    // four, chosen by its bytes, takes that path.
+    if (isPageFile && sum % 4 == 0) {
+        return checkAcrossPieces(bytes, document, int(sum / 4 % 64), scratchPath);
+    }
+    return QString();
 }

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
     fonts-dejavu-core
     clang libclang-rt-14-dev
+    libbenchmark-dev
 )
 
 missing=()

@@ -135,7 +135,8 @@ private:
 
 // Where the records come from. An input hands out bytes (raw), tells whether it still holds
 // n of them (fits) and can give up on the rest (cutOff). A read cut off by the end of the
-// input consumes what is left and marks the input as failed.
+// input consumes what is left and marks the input as failed. take(n) gives the next n bytes
+// in place when the input has them in one piece, and null otherwise.
 
 // A data stream, for the extraction operator: failure is the stream's ReadPastEnd status.
 class StreamInput
@@ -145,6 +146,8 @@ public:
         : m_stream(stream)
     {
     }
+
+    const char *take(qint64) { return nullptr; }
 
     bool raw(char *data, qint64 n)
     {
@@ -209,6 +212,16 @@ public:
 
     bool atEnd() const { return m_next == m_end && m_unread == 0; }
     bool failed() const { return m_failed; }
+
+    const char *take(qint64 n)
+    {
+        if (m_end - m_next < n) {
+            return nullptr;
+        }
+        const char *bytes = m_next;
+        m_next += n;
+        return bytes;
+    }
 
     bool byte(char &b)
     {
@@ -285,33 +298,65 @@ private:
     bool m_failed = false;
 };
 
+// A short value as the file holds it, as a hash key: its count (bits or bytes) and up to
+// 16 bytes, packed into two words so that building, hashing and comparing keys takes a few
+// instructions rather than calls into the C library.
+struct ShortKey
+{
+    static constexpr qsizetype MaximumBytes = 16;
+
+    ShortKey(quint32 count, const char *bytes, qsizetype size)
+        : count(count)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            words[i / 8] |= quint64(uchar(bytes[i])) << (8 * (i % 8));
+        }
+    }
+
+    bool operator==(const ShortKey &other) const
+    {
+        return count == other.count && words[0] == other.words[0] && words[1] == other.words[1];
+    }
+
+    quint32 count;
+    quint64 words[2] = {};
+};
+
+// The tables hold a bounded number of keys, so three independent multiplications will do.
+size_t qHash(const ShortKey &key, size_t seed)
+{
+    const quint64 hash = ((quint64(key.count) << 32) ^ seed) * 0x9e3779b97f4a7c15ull
+        ^ key.words[0] * 0xc2b2ae3d27d4eb4full ^ key.words[1] * 0x165667b19e3779f9ull;
+    return size_t(hash ^ (hash >> 31));
+}
+
 // One copy of each short connection pattern and text read so far. Glyphs written on one
 // surface repeat few patterns and every space holds " ", so sharing them (QBitArray and
 // QString are implicitly shared) saves an allocation per character of a loaded page.
 class SharedValues
 {
 public:
-    // Values of up to this many bytes in the file are shared, and at most this many of each.
-    static constexpr qsizetype MaximumBytes = 16;
+    // Bit arrays of up to 128 bits and texts of up to 8 code units are shared, at most this
+    // many of each.
+    static constexpr qsizetype MaximumBytes = ShortKey::MaximumBytes;
     static constexpr qsizetype MaximumValues = 1024;
 
-    // key: the value's bytes as the file holds them, count included for bits.
     template<typename Value, typename Make>
-    Value shared(QHash<QByteArray, Value> &values, const char *key, qsizetype keySize, Make make)
+    static Value shared(QHash<ShortKey, Value> &values, const ShortKey &key, Make make)
     {
-        const auto found = values.constFind(QByteArray::fromRawData(key, keySize));
+        const auto found = values.constFind(key);
         if (found != values.constEnd()) {
             return found.value();
         }
-        const Value value = make();
+        Value value = make();
         if (values.size() < MaximumValues) {
-            values.insert(QByteArray(key, keySize), value);
+            values.insert(key, value);
         }
         return value;
     }
 
-    QHash<QByteArray, QBitArray> bits;
-    QHash<QByteArray, QString> texts;
+    QHash<ShortKey, QBitArray> bits;
+    QHash<ShortKey, QString> texts;
 };
 
 // Reads the values of one record from an input. Every read checks the bytes left before it
@@ -332,10 +377,14 @@ public:
     bool int32(qint32 &value)
     {
         char bytes[4];
-        if (!m_input.raw(bytes, 4)) {
-            return false;
+        const char *in = m_input.take(4);
+        if (in == nullptr) {
+            if (!m_input.raw(bytes, 4)) {
+                return false;
+            }
+            in = bytes;
         }
-        value = qFromBigEndian<qint32>(bytes);
+        value = qFromBigEndian<qint32>(in);
         return true;
     }
 
@@ -353,12 +402,16 @@ public:
             return m_input.cutOff();
         }
         if (m_shared != nullptr && count <= SharedValues::MaximumBytes) {
-            char bytes[SharedValues::MaximumBytes];
-            if (!m_input.raw(bytes, count)) {
-                return false;
+            char copy[SharedValues::MaximumBytes];
+            const char *bytes = m_input.take(count);
+            if (bytes == nullptr) {
+                if (!m_input.raw(copy, count)) {
+                    return false;
+                }
+                bytes = copy;
             }
-            text = m_shared->shared(m_shared->texts, bytes, qsizetype(count),
-                                    [&] { return decodeString(bytes, count); });
+            text = SharedValues::shared(m_shared->texts, ShortKey(count, bytes, qsizetype(count)),
+                                        [&] { return decodeString(bytes, count); });
             return true;
         }
         // An odd count cannot come from a writer; its last byte is read and dropped.
@@ -373,7 +426,7 @@ public:
                 return false;
             }
         }
-        text = result;
+        text = std::move(result);
         return true;
     }
 
@@ -383,15 +436,23 @@ public:
         if (!count32(n)) {
             return false;
         }
-        if (!m_input.fits(qint64(n) * 8)) {
+        const qint64 byteCount = qint64(n) * 8;
+        if (!m_input.fits(byteCount)) {
             return m_input.cutOff();
         }
         QPolygon result(static_cast<qsizetype>(n));
-        if (!m_input.raw(reinterpret_cast<char *>(result.data()), qint64(n) * 8)) {
-            return false;
+        if (const char *bytes = m_input.take(byteCount)) {
+            QPoint *point = result.data();
+            for (quint32 i = 0; i < n; ++i, bytes += 8) {
+                point[i] = QPoint(qFromBigEndian<qint32>(bytes), qFromBigEndian<qint32>(bytes + 4));
+            }
+        } else {
+            if (!m_input.raw(reinterpret_cast<char *>(result.data()), byteCount)) {
+                return false;
+            }
+            qFromBigEndian<qint32>(result.constData(), qsizetype(n) * 2, result.data());
         }
-        qFromBigEndian<qint32>(result.constData(), qsizetype(n) * 2, result.data());
-        points = result;
+        points = std::move(result);
         return true;
     }
 
@@ -406,14 +467,16 @@ public:
             return m_input.cutOff();
         }
         if (m_shared != nullptr && byteCount <= SharedValues::MaximumBytes) {
-            // The key is the count and the bytes, as the file holds them.
-            char key[4 + SharedValues::MaximumBytes];
-            qToBigEndian(m, key);
-            if (!m_input.raw(key + 4, byteCount)) {
-                return false;
+            char copy[SharedValues::MaximumBytes];
+            const char *bytes = m_input.take(byteCount);
+            if (bytes == nullptr) {
+                if (!m_input.raw(copy, byteCount)) {
+                    return false;
+                }
+                bytes = copy;
             }
-            bits = m_shared->shared(m_shared->bits, key, qsizetype(4 + byteCount),
-                                    [&] { return QBitArray::fromBits(key + 4, qsizetype(m)); });
+            bits = SharedValues::shared(m_shared->bits, ShortKey(m, bytes, qsizetype(byteCount)),
+                                        [&] { return QBitArray::fromBits(bytes, qsizetype(m)); });
             return true;
         }
         QByteArray bytes(qsizetype(byteCount), Qt::Uninitialized);
@@ -427,11 +490,11 @@ public:
 private:
     bool count32(quint32 &count)
     {
-        char bytes[4];
-        if (!m_input.raw(bytes, 4)) {
+        qint32 value = 0;
+        if (!int32(value)) {
             return false;
         }
-        count = qFromBigEndian<quint32>(bytes);
+        count = quint32(value);
         return true;
     }
 
@@ -578,9 +641,8 @@ bool TavroDocument::load(const QString &path)
     SharedValues shared;
     RecordReader<ChunkedFileInput> reader(input, &shared);
     while (!input.atEnd()) {
-        TavroChar character;
-        readRecord(reader, character);
-        m_chars.append(std::move(character));
+        // Each record fills a default-constructed character in place.
+        readRecord(reader, m_chars.emplaceBack());
         // A value cut off by the end, or a read error, ends the file here.
         if (input.failed()) {
             break;
