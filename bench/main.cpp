@@ -514,12 +514,13 @@ int main(int argc, char *argv[])
     }
 
 #ifdef __GLIBC__
-    // glibc gives freed memory back to the kernel and moves its thresholds for that after
-    // every large free, so a repetition would run on warm or on freshly faulted memory
-    // depending on which benchmark came before it. Fixed thresholds keep freed memory in the
-    // process for every benchmark alike. (The memory figure runs in a process of its own.)
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    // glibc raises its mmap and trim thresholds after the first large free, so a repetition
+    // would run on warm or on freshly faulted memory depending on which benchmark came
+    // before it. Setting them keeps them where a freshly started program has them (128 KiB
+    // each): large buffers are mapped afresh and freed memory goes back to the kernel, for
+    // every benchmark and its baseline alike, as in the program itself.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
 
     // The writing surface is measured on a window nobody sees.

@@ -508,15 +508,18 @@ void TestPageSet::blockedFolderWarnsOnTabSwitch()
     QVERIFY(box.answered());
     QCOMPARE(box.icon(), QMessageBox::Warning);
     QVERIFY2(box.text().startsWith("Page 0 could not be saved"), qPrintable(box.text()));
-    // The switch itself went on.
-    QCOMPARE(window.currentPage(), page(window, 1));
-    QCOMPARE(texts(*window.document()), QStringList { "" });
+    // The page that could not be saved stays current, its edits intact in the document.
+    QCOMPARE(window.pageCount(), 2);
+    QCOMPARE(window.currentPage(), page(window, 0));
+    QCOMPARE(window.tabs()->currentIndex(), 0);
+    QCOMPARE(texts(*window.document()), (QStringList { " ", "" }));
 
-    // Leaving page 1 warns about page 1.
-    BoxAnswer second(BoxAnswer::Ok);
-    window.tabs()->setCurrentIndex(0);
-    QVERIFY(second.answered());
-    QVERIFY2(second.text().startsWith("Page 1 could not be saved"), qPrintable(second.text()));
+    // Once the folder can be made, the next switch writes the page.
+    QVERIFY(QFile::remove(m_home->filePath("Applications")));
+    window.tabs()->setCurrentIndex(1);
+    QCOMPARE(window.currentPage(), page(window, 1));
+    QCOMPARE(pageTexts(0), (QStringList { " ", "" }));
+    QCOMPARE(texts(*window.document()), QStringList { "" });
 }
 
 void TestPageSet::blockedFolderWarnsOnClear()

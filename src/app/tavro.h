@@ -57,7 +57,8 @@ private:
     QToolButton *addToolButton(QToolBar *toolBar, const QString &iconName);
     // Runs the modal "Are you sure?" box; true only for Ok.
     bool confirm(const QString &caption);
-    void warnSaveFailed(int n);
+    // Tells that page n could not be saved, and what follows from that, if anything.
+    void warnSaveFailed(int n, const QString &consequence = QString());
     // Asks whether to close although page n could not be saved; true for Ok.
     bool confirmCloseUnsaved(int n);
     // After page i of oldCount pages has been deleted: moves the files of the later pages

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -81,15 +82,21 @@ void Tavro::slotTabChanged(QWidget *widget)
     // is loaded into the shared document next.
     m_currentPage->commitPendingGlyph();
     const int leftNumber = m_currentPage->pageNumber();
-    const bool saved = savePage(leftNumber);
+    if (!savePage(leftNumber) && !m_deletingPage) {
+        // Loading the other page into the document would drop the edits that could not be
+        // written, so the page that was left stays current until it can be saved.
+        {
+            const QSignalBlocker blocker(m_tabs);
+            m_tabs->setCurrentWidget(m_currentPage);
+        }
+        m_currentPage->setFocus();
+        warnSaveFailed(leftNumber, QStringLiteral("It stays open, so that nothing of it is lost."));
+        return;
+    }
 
     m_currentPage = page;
     loadPage(page->pageNumber());
     page->setCursorAt(0, 0);
-
-    if (!saved && !m_deletingPage) {
-        warnSaveFailed(leftNumber);
-    }
 }
 
 void Tavro::slotDeletePage()
@@ -180,12 +187,15 @@ bool Tavro::confirm(const QString &caption)
     return box.exec() == QMessageBox::Ok;
 }
 
-void Tavro::warnSaveFailed(int n)
+void Tavro::warnSaveFailed(int n, const QString &consequence)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Page"),
-                    QStringLiteral("Page %1 could not be saved to %2.")
-                        .arg(QString::number(n), QDir::toNativeSeparators(pagePath(n))),
-                    QMessageBox::Ok, this);
+    QString text = QStringLiteral("Page %1 could not be saved to %2.")
+                       .arg(QString::number(n), QDir::toNativeSeparators(pagePath(n)));
+    if (!consequence.isEmpty()) {
+        text += QLatin1Char('\n') + consequence;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Page"), text, QMessageBox::Ok,
+                    this);
     box.exec();
 }
 

@@ -28,9 +28,9 @@ public:
 
     int kind() const { return m_kind; }
     int referenceHeight() const { return m_referenceHeight; }
-    QPolygon points() const { return m_points; }
-    QBitArray connections() const { return m_connections; }
-    QString text() const { return m_text; }
+    const QPolygon &points() const { return m_points; }
+    const QBitArray &connections() const { return m_connections; }
+    const QString &text() const { return m_text; }
 
     // Only the page reader sets these; neither is checked.
     void setKind(int kind) { m_kind = kind; }
