@@ -1,3 +1,4 @@
+#include "pageimage.h"
 #include "tavro.h"
 #include "tavrodocument.h"
 #include "tavroexportdialog.h"
@@ -110,6 +111,7 @@ private slots:
     void pendingGlyphIsCommitted();
     void blockedFolderWarns_data();
     void blockedFolderWarns();
+    void pageTooLongForOneImage();
 
 private:
     // Runs action on the first modal widget of type T to show up, from inside its event loop.
@@ -563,6 +565,21 @@ void tst_Export::blockedFolderWarns()
              qPrintable(m_warning));
     QVERIFY(m_warning.contains(QDir::toNativeSeparators(imagePath())));
     QVERIFY(QImage(imagePath()).isNull());
+}
+
+void tst_Export::pageTooLongForOneImage()
+{
+    // 5,000 line breaks at width 1000 and height 48: 5,001 lines of 60 rows would take over
+    // a gigabyte. The export says so and writes nothing.
+    for (int i = 0; i < 5000; ++i) {
+        append(document(), lineBreak());
+    }
+    QVERIFY(renderPageImage(*document(), 1000, 48).isNull());
+    QVERIFY(!renderPageImage(*document(), 100, 12).isNull()); // 30 MB stays allowed
+
+    exportPng(Answer::Ok, 1000, 48);
+    QVERIFY2(m_warning.startsWith(QStringLiteral("The page is too long")), qPrintable(m_warning));
+    QVERIFY(!QFile::exists(imagePath()));
 }
 
 QTEST_MAIN(tst_Export)

@@ -1,6 +1,7 @@
 #include "tavro.h"
 
 #include "pageimage.h"
+#include "savefile.h"
 #include "tavrodocument.h"
 #include "tavroexportdialog.h"
 #include "tavropaths.h"
@@ -17,13 +18,11 @@ namespace {
 // is missing, and the old file stays whole until the new one is complete.
 bool saveImage(const QImage &image)
 {
-    if (image.isNull() || !QDir().mkpath(imageFolder())) {
+    if (!QDir().mkpath(imageFolder())) {
         return false;
     }
     QSaveFile file(imagePath());
-    // commit() overlooks a failure of its own last flush, so the buffer is flushed first.
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.flush()
-        && file.commit();
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && commitSaveFile(file);
 }
 
 } // namespace
@@ -42,6 +41,12 @@ void Tavro::slotPng()
         return;
     }
     const QImage image = renderPageImage(*document(), dialog.imageWidth(), dialog.charHeight());
+    if (image.isNull()) {
+        QMessageBox::warning(this, QStringLiteral("Export PNG"),
+                             QStringLiteral("The page is too long for one image at this width "
+                                            "and character height."));
+        return;
+    }
     if (!saveImage(image)) {
         QMessageBox::warning(this, QStringLiteral("Export PNG"),
                              QStringLiteral("The image could not be saved to %1.")

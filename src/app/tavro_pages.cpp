@@ -194,8 +194,7 @@ void Tavro::warnSaveFailed(int n, const QString &consequence)
     if (!consequence.isEmpty()) {
         text += QLatin1Char('\n') + consequence;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Page"), text, QMessageBox::Ok,
-                    this);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Page"), text, QMessageBox::Ok, this);
     box.exec();
 }
 

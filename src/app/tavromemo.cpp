@@ -1,5 +1,6 @@
 #include "tavromemo.h"
 
+#include "savefile.h"
 #include "tavrodocument.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
@@ -175,6 +176,5 @@ bool TavroMemo::save() const
     stream.setEncoding(QStringConverter::Utf8);
     stream << m_editor->toPlainText();
     stream.flush();
-    // commit() overlooks a failure of its own last flush, so the buffer is flushed first.
-    return stream.status() == QTextStream::Ok && file.flush() && file.commit();
+    return stream.status() == QTextStream::Ok && commitSaveFile(file);
 }

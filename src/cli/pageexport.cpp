@@ -1,6 +1,7 @@
 #include "pageexport.h"
 
 #include "pageimage.h"
+#include "savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,7 +75,7 @@ bool writePagePng(const TavroDocument &page, int width, int charHeight, const QS
         error = describe(path, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
         return false;
     }
-    if (!file.commit()) {
+    if (!commitSaveFile(file)) {
         error = describe(path, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
         return false;
     }
@@ -129,7 +130,7 @@ bool writePagesPdf(const QList<TavroDocument> &pages, int width, int charHeight,
         }
         painter.end();
     }
-    if (file.error() != QFileDevice::NoError || !file.commit()) {
+    if (file.error() != QFileDevice::NoError || !commitSaveFile(file)) {
         file.cancelWriting();
         error = describe(path, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
         return false;

@@ -18,6 +18,7 @@
 // tens of thousands of small records; both give exactly the bytes and characters that the
 // operators do.
 
+#include "savefile.h"
 #include "tavrodocument.h"
 
 #include <QDataStream>
@@ -611,14 +612,11 @@ bool TavroDocument::save(const QString &path) const
         }
     }
     written = written && file.write(buffer) == buffer.size();
-    // commit() does not look at a failure of its own final flush (Qt 6.4): a page smaller
-    // than the write buffer would replace the good file cut short on a full disk. Flushing
-    // first makes any failed write count.
-    if (!written || !file.flush()) {
+    if (!written) {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitSaveFile(file);
 }
 
 bool TavroDocument::load(const QString &path)

@@ -4,15 +4,13 @@
 
 #include <QPainter>
 
-#include <limits>
-
 QImage renderPageImage(const TavroDocument &document, int width, int charHeight)
 {
     const int spacing = charHeight / 4;
     const qint64 height
         = qint64(document.lineCount(width, charHeight, spacing)) * (charHeight + spacing);
-    // A page too tall for one image gives a null image; QImage refuses huge sizes itself.
-    if (width <= 0 || height <= 0 || height > std::numeric_limits<int>::max()) {
+    // Four bytes a pixel; a few kilobytes of line breaks could otherwise ask for gigabytes.
+    if (width <= 0 || height <= 0 || height * width * 4 > MaximumPageImageBytes) {
         return QImage();
     }
     QImage image(width, int(height), QImage::Format_RGB32);
