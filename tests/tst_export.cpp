@@ -4,6 +4,7 @@
 #include "tavroexportdialog.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
+#include "windowtesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -114,14 +114,11 @@ private slots:
     void pageTooLongForOneImage();
 
 private:
-    // Runs action on the first modal widget of type T to show up, from inside its event loop.
-    template<typename T>
-    void whenModal(std::function<void(T *)> action);
     // Runs the window's export, answering the dialog; the dialog's start values are recorded.
     void exportPng(Answer answer, int width = 0, int charHeight = 0);
     TavroDocument *document() const { return m_window->document(); }
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<windowtesting::TemporaryHome> m_home;
     std::unique_ptr<Tavro> m_window;
     // Parent of the watchers of whenModal(); a watcher that found nothing dies with it.
     std::unique_ptr<QObject> m_watchers;
@@ -130,26 +127,10 @@ private:
     QString m_warning;
 };
 
-template<typename T>
-void tst_Export::whenModal(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer(m_watchers.get());
-    timer->setInterval(5);
-    connect(timer, &QTimer::timeout, timer, [timer, action] {
-        if (auto *widget = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(widget);
-        }
-    });
-    timer->start();
-}
-
 void tst_Export::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<windowtesting::TemporaryHome>();
     QVERIFY(m_home->isValid());
-    qputenv("HOME", QFile::encodeName(m_home->path()));
     m_watchers = std::make_unique<QObject>();
     m_window = std::make_unique<Tavro>();
     m_window->resize(480, 640);
@@ -169,35 +150,36 @@ void tst_Export::cleanup()
 
 void tst_Export::exportPng(Answer answer, int width, int charHeight)
 {
-    whenModal<TavroExportDialog>([this, answer, width, charHeight](TavroExportDialog *dialog) {
-        m_startWidth = dialog->widthBox()->value();
-        m_startCharHeight = dialog->charHeightBox()->value();
-        if (width > 0) {
-            dialog->widthBox()->setValue(width);
-        }
-        if (charHeight > 0) {
-            dialog->charHeightBox()->setValue(charHeight);
-        }
-        switch (answer) {
-        case Answer::Ok:
-            dialog->okButton()->click();
-            break;
-        case Answer::Return:
-            QTest::keyClick(dialog->widthBox(), Qt::Key_Return);
-            break;
-        case Answer::Cancel:
-            dialog->cancelButton()->click();
-            break;
-        case Answer::Escape:
-            QTest::keyClick(dialog->widthBox(), Qt::Key_Escape);
-            break;
-        case Answer::Close:
-            dialog->close();
-            break;
-        }
-    });
+    windowtesting::whenModal<TavroExportDialog>(
+        m_watchers.get(), [this, answer, width, charHeight](TavroExportDialog *dialog) {
+            m_startWidth = dialog->widthBox()->value();
+            m_startCharHeight = dialog->charHeightBox()->value();
+            if (width > 0) {
+                dialog->widthBox()->setValue(width);
+            }
+            if (charHeight > 0) {
+                dialog->charHeightBox()->setValue(charHeight);
+            }
+            switch (answer) {
+            case Answer::Ok:
+                dialog->okButton()->click();
+                break;
+            case Answer::Return:
+                QTest::keyClick(dialog->widthBox(), Qt::Key_Return);
+                break;
+            case Answer::Cancel:
+                dialog->cancelButton()->click();
+                break;
+            case Answer::Escape:
+                QTest::keyClick(dialog->widthBox(), Qt::Key_Escape);
+                break;
+            case Answer::Close:
+                dialog->close();
+                break;
+            }
+        });
     // A failed write shows a box, which is noted and closed.
-    whenModal<QMessageBox>([this](QMessageBox *box) {
+    windowtesting::whenModal<QMessageBox>(m_watchers.get(), [this](QMessageBox *box) {
         m_warning = box->text();
         QCOMPARE(box->icon(), QMessageBox::Warning);
         box->button(QMessageBox::Ok)->click();

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <csignal>
@@ -72,20 +71,6 @@ private:
     bool m_active = false;
 };
 
-// Runs `action` on the memo dialog as soon as the window's "Memo" entry has opened it.
-void whenMemoOpens(QObject *owner, std::function<void(TavroMemo *)> action)
-{
-    auto *timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        if (auto *memo = qobject_cast<TavroMemo *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(memo);
-        }
-    });
-    timer->start(5);
-}
-
 // A glyph `width` pixels wide at reference height 24: a diagonal across its box.
 TavroChar diagonalGlyph(int width)
 {
@@ -125,14 +110,13 @@ private slots:
     void hundredThousandGlyphPage();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<windowtesting::TemporaryHome> m_home;
 };
 
 void tst_FaultsWindow::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<windowtesting::TemporaryHome>();
     QVERIFY(m_home->isValid());
-    qputenv("HOME", QFile::encodeName(m_home->path()));
 }
 
 void tst_FaultsWindow::cleanup()
@@ -185,7 +169,7 @@ void tst_FaultsWindow::fullDiskOnMemoCloseKeepsMemo()
     QByteArray duringFailure;
     bool stayedOpen = false;
     BoxAnswer box(BoxAnswer::Cancel);
-    whenMemoOpens(this, [&](TavroMemo *memo) {
+    windowtesting::whenModal<TavroMemo>(this, [&](TavroMemo *memo) {
         memo->editor()->setPlainText(typed);
         {
             FullDisk disk(before.size() + 10);
@@ -240,7 +224,7 @@ void tst_FaultsWindow::oddMemoHarmsNothing()
     const QStringList edited = texts(*window.document());
 
     bool exposed = false;
-    whenMemoOpens(this, [&](TavroMemo *dialog) {
+    windowtesting::whenModal<TavroMemo>(this, [&](TavroMemo *dialog) {
         exposed = QTest::qWaitForWindowExposed(dialog);
         dialog->close();
     });

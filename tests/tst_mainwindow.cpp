@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -92,14 +91,13 @@ private slots:
     void spaceButtonReachesOnlyCurrentPage();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<windowtesting::TemporaryHome> m_home;
 };
 
 void TestMainWindow::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<windowtesting::TemporaryHome>();
     QVERIFY(m_home->isValid());
-    qputenv("HOME", QFile::encodeName(m_home->path()));
 }
 
 void TestMainWindow::cleanup()

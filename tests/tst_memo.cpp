@@ -3,6 +3,7 @@
 #include "tavromemo.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
+#include "windowtesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -103,40 +103,21 @@ private slots:
     void memoAfterDeletion();
 
 private:
-    // Runs action on the first modal widget of type T to show up, from inside its event loop.
-    template<typename T>
-    void whenModal(std::function<void(T *)> action);
     std::unique_ptr<TavroMemo> openMemo(int pageNumber = 0, int charHeight = 16);
     void createWindow();
     // Runs the window's memo dialog, hands it to action, then closes it with Escape.
     void runMemo(std::function<void(TavroMemo *)> action);
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<windowtesting::TemporaryHome> m_home;
     TavroDocument m_document;
     std::unique_ptr<Tavro> m_window;
     std::unique_ptr<QObject> m_watchers;
 };
 
-template<typename T>
-void tst_Memo::whenModal(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer(m_watchers.get());
-    timer->setInterval(5);
-    connect(timer, &QTimer::timeout, timer, [timer, action] {
-        if (auto *widget = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(widget);
-        }
-    });
-    timer->start();
-}
-
 void tst_Memo::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<windowtesting::TemporaryHome>();
     QVERIFY(m_home->isValid());
-    qputenv("HOME", QFile::encodeName(m_home->path()));
     m_document.reset();
     m_watchers = std::make_unique<QObject>();
 }
@@ -167,7 +148,7 @@ void tst_Memo::createWindow()
 void tst_Memo::runMemo(std::function<void(TavroMemo *)> action)
 {
     bool ran = false;
-    whenModal<TavroMemo>([&ran, action](TavroMemo *memo) {
+    windowtesting::whenModal<TavroMemo>(m_watchers.get(), [&ran, action](TavroMemo *memo) {
         ran = true;
         action(memo);
         QTest::keyClick(memo->editor(), Qt::Key_Escape);
@@ -328,7 +309,7 @@ void tst_Memo::unreadableMemoLeftAlone()
         writeFile(memoPath(0), tooLarge);
     }
     bool warned = false;
-    whenModal<QMessageBox>([&warned](QMessageBox *box) {
+    windowtesting::whenModal<QMessageBox>(m_watchers.get(), [&warned](QMessageBox *box) {
         warned = true;
         box->button(QMessageBox::Ok)->click();
     });
@@ -425,16 +406,17 @@ void tst_Memo::failedWriteAsks()
 
     QStringList warnings;
     const auto answer = [this, &warnings](QMessageBox::StandardButton button) {
-        whenModal<QMessageBox>([&warnings, button](QMessageBox *box) {
-            QCOMPARE(box->icon(), QMessageBox::Warning);
-            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
-            warnings.append(box->text());
-            if (button == QMessageBox::Cancel) {
-                QTest::keyClick(box, Qt::Key_Escape);
-            } else {
-                box->button(button)->click();
-            }
-        });
+        windowtesting::whenModal<QMessageBox>(
+            m_watchers.get(), [&warnings, button](QMessageBox *box) {
+                QCOMPARE(box->icon(), QMessageBox::Warning);
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+                warnings.append(box->text());
+                if (button == QMessageBox::Cancel) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                } else {
+                    box->button(button)->click();
+                }
+            });
     };
 
     answer(QMessageBox::Cancel);
@@ -613,7 +595,8 @@ void tst_Memo::memoAfterDeletion()
 
     m_window->tabs()->setCurrentIndex(1);
     QCOMPARE(m_window->currentPage()->pageNumber(), 1);
-    whenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+    windowtesting::whenModal<QMessageBox>(
+        m_watchers.get(), [](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
     m_window->slotDeletePage();
     QCOMPARE(m_window->pageCount(), 2);
 

@@ -5,7 +5,6 @@
 #include "windowtesting.h"
 
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -105,14 +104,13 @@ private slots:
     void blockedFolderAsksOnClose();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<windowtesting::TemporaryHome> m_home;
 };
 
 void TestPageSet::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<windowtesting::TemporaryHome>();
     QVERIFY(m_home->isValid());
-    qputenv("HOME", QFile::encodeName(m_home->path()));
 }
 
 void TestPageSet::cleanup()

@@ -18,11 +18,37 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace windowtesting {
+
+// A fresh, empty HOME for one test: a temporary folder, set as HOME while the test runs.
+class TemporaryHome : public QTemporaryDir
+{
+public:
+    TemporaryHome() { qputenv("HOME", QFile::encodeName(path())); }
+};
+
+// Runs action on the first modal widget of type T to show up, from inside its event loop.
+// The timer that watches for it is a child of owner, so one that found nothing dies with it.
+template<typename T>
+void whenModal(QObject *owner, std::function<void(T *)> action)
+{
+    auto *timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+        if (auto *widget = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(widget);
+        }
+    });
+    timer->start(5);
+}
 
 // The texts of a document's characters, "<stroke>" for a handwritten glyph; the end marker
 // gives "".
