@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+using namespace windowtesting;
+
 namespace {
 
 const QRgb White = qRgb(255, 255, 255);
@@ -48,20 +50,6 @@ void append(TavroDocument *document, const TavroChar &c)
 TavroChar lineBreak()
 {
     return TavroChar(QStringLiteral("\n"));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The picture paintPage() gives at the export's dimensions, on white.
@@ -118,7 +106,7 @@ private:
     void exportPng(Answer answer, int width = 0, int charHeight = 0);
     TavroDocument *document() const { return m_window->document(); }
 
-    std::unique_ptr<windowtesting::TemporaryHome> m_home;
+    std::unique_ptr<TemporaryHome> m_home;
     std::unique_ptr<Tavro> m_window;
     // Parent of the watchers of whenModal(); a watcher that found nothing dies with it.
     std::unique_ptr<QObject> m_watchers;
@@ -129,7 +117,7 @@ private:
 
 void tst_Export::init()
 {
-    m_home = std::make_unique<windowtesting::TemporaryHome>();
+    m_home = std::make_unique<TemporaryHome>();
     QVERIFY(m_home->isValid());
     m_watchers = std::make_unique<QObject>();
     m_window = std::make_unique<Tavro>();
@@ -150,36 +138,36 @@ void tst_Export::cleanup()
 
 void tst_Export::exportPng(Answer answer, int width, int charHeight)
 {
-    windowtesting::whenModal<TavroExportDialog>(
-        m_watchers.get(), [this, answer, width, charHeight](TavroExportDialog *dialog) {
-            m_startWidth = dialog->widthBox()->value();
-            m_startCharHeight = dialog->charHeightBox()->value();
-            if (width > 0) {
-                dialog->widthBox()->setValue(width);
-            }
-            if (charHeight > 0) {
-                dialog->charHeightBox()->setValue(charHeight);
-            }
-            switch (answer) {
-            case Answer::Ok:
-                dialog->okButton()->click();
-                break;
-            case Answer::Return:
-                QTest::keyClick(dialog->widthBox(), Qt::Key_Return);
-                break;
-            case Answer::Cancel:
-                dialog->cancelButton()->click();
-                break;
-            case Answer::Escape:
-                QTest::keyClick(dialog->widthBox(), Qt::Key_Escape);
-                break;
-            case Answer::Close:
-                dialog->close();
-                break;
-            }
-        });
+    whenModal<TavroExportDialog>(m_watchers.get(),
+                                 [this, answer, width, charHeight](TavroExportDialog *dialog) {
+                                     m_startWidth = dialog->widthBox()->value();
+                                     m_startCharHeight = dialog->charHeightBox()->value();
+                                     if (width > 0) {
+                                         dialog->widthBox()->setValue(width);
+                                     }
+                                     if (charHeight > 0) {
+                                         dialog->charHeightBox()->setValue(charHeight);
+                                     }
+                                     switch (answer) {
+                                     case Answer::Ok:
+                                         dialog->okButton()->click();
+                                         break;
+                                     case Answer::Return:
+                                         QTest::keyClick(dialog->widthBox(), Qt::Key_Return);
+                                         break;
+                                     case Answer::Cancel:
+                                         dialog->cancelButton()->click();
+                                         break;
+                                     case Answer::Escape:
+                                         QTest::keyClick(dialog->widthBox(), Qt::Key_Escape);
+                                         break;
+                                     case Answer::Close:
+                                         dialog->close();
+                                         break;
+                                     }
+                                 });
     // A failed write shows a box, which is noted and closed.
-    windowtesting::whenModal<QMessageBox>(m_watchers.get(), [this](QMessageBox *box) {
+    whenModal<QMessageBox>(m_watchers.get(), [this](QMessageBox *box) {
         m_warning = box->text();
         QCOMPARE(box->icon(), QMessageBox::Warning);
         box->button(QMessageBox::Ok)->click();

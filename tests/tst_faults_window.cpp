@@ -21,27 +21,6 @@ using namespace windowtesting;
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QToolButton *button(const Tavro &window, const char *iconName)
-{
-    return window.findChild<QToolButton *>(QLatin1String(iconName));
-}
-
-QAction *menuAction(const Tavro &window, const QString &text)
-{
-    for (QAction *action : window.findChildren<QAction *>()) {
-        if (action->text() == text) {
-            return action;
-        }
-    }
-    return nullptr;
-}
-
 // While it lives, no file of this process may grow beyond `room` bytes, as on a disk with
 // only that much room left. A write past it fails with EFBIG (SIGXFSZ is ignored rather
 // than ending the test); files already larger stay as they are.
@@ -110,12 +89,12 @@ private slots:
     void hundredThousandGlyphPage();
 
 private:
-    std::unique_ptr<windowtesting::TemporaryHome> m_home;
+    std::unique_ptr<TemporaryHome> m_home;
 };
 
 void tst_FaultsWindow::init()
 {
-    m_home = std::make_unique<windowtesting::TemporaryHome>();
+    m_home = std::make_unique<TemporaryHome>();
     QVERIFY(m_home->isValid());
 }
 
@@ -169,7 +148,7 @@ void tst_FaultsWindow::fullDiskOnMemoCloseKeepsMemo()
     QByteArray duringFailure;
     bool stayedOpen = false;
     BoxAnswer box(BoxAnswer::Cancel);
-    windowtesting::whenModal<TavroMemo>(this, [&](TavroMemo *memo) {
+    whenModal<TavroMemo>(this, [&](TavroMemo *memo) {
         memo->editor()->setPlainText(typed);
         {
             FullDisk disk(before.size() + 10);
@@ -224,7 +203,7 @@ void tst_FaultsWindow::oddMemoHarmsNothing()
     const QStringList edited = texts(*window.document());
 
     bool exposed = false;
-    windowtesting::whenModal<TavroMemo>(this, [&](TavroMemo *dialog) {
+    whenModal<TavroMemo>(this, [&](TavroMemo *dialog) {
         exposed = QTest::qWaitForWindowExposed(dialog);
         dialog->close();
     });

@@ -21,20 +21,6 @@ using namespace windowtesting;
 
 namespace {
 
-QStringList tabLabels(const Tavro &window)
-{
-    QStringList labels;
-    for (int i = 0; i < window.tabs()->count(); ++i) {
-        labels << window.tabs()->tabText(i);
-    }
-    return labels;
-}
-
-TavroWidget *page(const Tavro &window, int index)
-{
-    return qobject_cast<TavroWidget *>(window.tabs()->widget(index));
-}
-
 QAction *sizeAction(const Tavro &window, const QString &text)
 {
     for (QAction *action : window.findChildren<QActionGroup *>().value(0)->actions()) {
@@ -43,21 +29,6 @@ QAction *sizeAction(const Tavro &window, const QString &text)
         }
     }
     return nullptr;
-}
-
-QAction *menuAction(const Tavro &window, const QString &text)
-{
-    for (QAction *action : window.findChildren<QAction *>()) {
-        if (action->text() == text) {
-            return action;
-        }
-    }
-    return nullptr;
-}
-
-QToolButton *button(const Tavro &window, const char *iconName)
-{
-    return window.findChild<QToolButton *>(QLatin1String(iconName));
 }
 
 QList<int> dimensions(const TavroWidget *page)
@@ -91,12 +62,12 @@ private slots:
     void spaceButtonReachesOnlyCurrentPage();
 
 private:
-    std::unique_ptr<windowtesting::TemporaryHome> m_home;
+    std::unique_ptr<TemporaryHome> m_home;
 };
 
 void TestMainWindow::init()
 {
-    m_home = std::make_unique<windowtesting::TemporaryHome>();
+    m_home = std::make_unique<TemporaryHome>();
     QVERIFY(m_home->isValid());
 }
 

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+using namespace windowtesting;
+
 namespace {
 
 // A diagonal glyph `width` pixels wide written with reference height 24.
@@ -30,20 +32,6 @@ TavroChar glyph(int width)
     bits.setBit(1);
     c.setStroke(QPolygon({ QPoint(0, 0), QPoint(width - 1, 23) }), bits);
     return c;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // How a memo dialog is closed.
@@ -108,7 +96,7 @@ private:
     // Runs the window's memo dialog, hands it to action, then closes it with Escape.
     void runMemo(std::function<void(TavroMemo *)> action);
 
-    std::unique_ptr<windowtesting::TemporaryHome> m_home;
+    std::unique_ptr<TemporaryHome> m_home;
     TavroDocument m_document;
     std::unique_ptr<Tavro> m_window;
     std::unique_ptr<QObject> m_watchers;
@@ -116,7 +104,7 @@ private:
 
 void tst_Memo::init()
 {
-    m_home = std::make_unique<windowtesting::TemporaryHome>();
+    m_home = std::make_unique<TemporaryHome>();
     QVERIFY(m_home->isValid());
     m_document.reset();
     m_watchers = std::make_unique<QObject>();
@@ -148,7 +136,7 @@ void tst_Memo::createWindow()
 void tst_Memo::runMemo(std::function<void(TavroMemo *)> action)
 {
     bool ran = false;
-    windowtesting::whenModal<TavroMemo>(m_watchers.get(), [&ran, action](TavroMemo *memo) {
+    whenModal<TavroMemo>(m_watchers.get(), [&ran, action](TavroMemo *memo) {
         ran = true;
         action(memo);
         QTest::keyClick(memo->editor(), Qt::Key_Escape);
@@ -309,7 +297,7 @@ void tst_Memo::unreadableMemoLeftAlone()
         writeFile(memoPath(0), tooLarge);
     }
     bool warned = false;
-    windowtesting::whenModal<QMessageBox>(m_watchers.get(), [&warned](QMessageBox *box) {
+    whenModal<QMessageBox>(m_watchers.get(), [&warned](QMessageBox *box) {
         warned = true;
         box->button(QMessageBox::Ok)->click();
     });
@@ -406,17 +394,16 @@ void tst_Memo::failedWriteAsks()
 
     QStringList warnings;
     const auto answer = [this, &warnings](QMessageBox::StandardButton button) {
-        windowtesting::whenModal<QMessageBox>(
-            m_watchers.get(), [&warnings, button](QMessageBox *box) {
-                QCOMPARE(box->icon(), QMessageBox::Warning);
-                QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
-                warnings.append(box->text());
-                if (button == QMessageBox::Cancel) {
-                    QTest::keyClick(box, Qt::Key_Escape);
-                } else {
-                    box->button(button)->click();
-                }
-            });
+        whenModal<QMessageBox>(m_watchers.get(), [&warnings, button](QMessageBox *box) {
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+            warnings.append(box->text());
+            if (button == QMessageBox::Cancel) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                box->button(button)->click();
+            }
+        });
     };
 
     answer(QMessageBox::Cancel);
@@ -595,8 +582,8 @@ void tst_Memo::memoAfterDeletion()
 
     m_window->tabs()->setCurrentIndex(1);
     QCOMPARE(m_window->currentPage()->pageNumber(), 1);
-    windowtesting::whenModal<QMessageBox>(
-        m_watchers.get(), [](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+    whenModal<QMessageBox>(m_watchers.get(),
+                           [](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
     m_window->slotDeletePage();
     QCOMPARE(m_window->pageCount(), 2);
 

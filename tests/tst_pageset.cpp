@@ -14,35 +14,6 @@ using namespace windowtesting;
 
 namespace {
 
-QStringList tabLabels(const Tavro &window)
-{
-    QStringList labels;
-    for (int i = 0; i < window.tabs()->count(); ++i) {
-        labels << window.tabs()->tabText(i);
-    }
-    return labels;
-}
-
-TavroWidget *page(const Tavro &window, int index)
-{
-    return qobject_cast<TavroWidget *>(window.tabs()->widget(index));
-}
-
-QAction *menuAction(const Tavro &window, const QString &text)
-{
-    for (QAction *action : window.findChildren<QAction *>()) {
-        if (action->text() == text) {
-            return action;
-        }
-    }
-    return nullptr;
-}
-
-QToolButton *button(const Tavro &window, const char *iconName)
-{
-    return window.findChild<QToolButton *>(QLatin1String(iconName));
-}
-
 // The page files 0, 1, 2, ... as far as they go, each as the first text on the page.
 QStringList pageFiles()
 {
@@ -104,12 +75,12 @@ private slots:
     void blockedFolderAsksOnClose();
 
 private:
-    std::unique_ptr<windowtesting::TemporaryHome> m_home;
+    std::unique_ptr<TemporaryHome> m_home;
 };
 
 void TestPageSet::init()
 {
-    m_home = std::make_unique<windowtesting::TemporaryHome>();
+    m_home = std::make_unique<TemporaryHome>();
     QVERIFY(m_home->isValid());
 }
 

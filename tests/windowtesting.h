@@ -4,6 +4,7 @@
 // Helpers for the tests that drive the main window: page and memo files in the temporary
 // HOME, ink written with the mouse, and answers to the window's message boxes.
 
+#include "tavro.h"
 #include "tavrochar.h"
 #include "tavrodocument.h"
 #include "tavropaths.h"
@@ -13,14 +14,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -48,6 +52,51 @@ void whenModal(QObject *owner, std::function<void(T *)> action)
         }
     });
     timer->start(5);
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes a file, making its folder first.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QStringList tabLabels(const Tavro &window)
+{
+    QStringList labels;
+    for (int i = 0; i < window.tabs()->count(); ++i) {
+        labels << window.tabs()->tabText(i);
+    }
+    return labels;
+}
+
+inline TavroWidget *page(const Tavro &window, int index)
+{
+    return qobject_cast<TavroWidget *>(window.tabs()->widget(index));
+}
+
+inline QAction *menuAction(const Tavro &window, const QString &text)
+{
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// The tool button with the given icon name ("tavro/space").
+inline QToolButton *button(const Tavro &window, const char *iconName)
+{
+    return window.findChild<QToolButton *>(QLatin1String(iconName));
 }
 
 // The texts of a document's characters, "<stroke>" for a handwritten glyph; the end marker
