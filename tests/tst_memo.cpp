@@ -71,6 +71,7 @@ private slots:
     void editedTextWritten();
     void oddFilesOpen_data();
     void oddFilesOpen();
+    void invalidUtf8WrittenOnceEdited();
     void unreadableMemoLeftAlone_data();
     void unreadableMemoLeftAlone();
     void largestMemoOpens();
@@ -255,20 +256,27 @@ void tst_Memo::oddFilesOpen_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written");
+    // Not UTF-8: shown with replacement characters, and left as it is unless edited.
     QTest::newRow("invalid UTF-8")
-        << QByteArray("a\xc3(b\xff\n") << QStringLiteral("a\uFFFD(b\uFFFD");
-    QTest::newRow("NUL bytes") << QByteArray("a\0b\n\0", 5) << QString::fromUtf16(u"a\0b\n\0", 5);
-    QTest::newRow("long line") << QByteArray(200000, 'x') << QString(200000, QLatin1Char('x'));
-    QTest::newRow("many lines") << QByteArray(100000, '\n') << QString(99999, QLatin1Char('\n'));
+        << QByteArray("a\xc3(b\xff\n") << QStringLiteral("a\uFFFD(b\uFFFD")
+        << QByteArray("a\xc3(b\xff\n");
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\n\0", 5) << QString::fromUtf16(u"a\0b\n\0", 5)
+                               << QByteArray("a\0b\n\0", 5);
+    QTest::newRow("long line") << QByteArray(200000, 'x') << QString(200000, QLatin1Char('x'))
+                               << QByteArray(200000, 'x');
+    QTest::newRow("many lines") << QByteArray(100000, '\n') << QString(99999, QLatin1Char('\n'))
+                                << QByteArray(99999, '\n');
     QTest::newRow("UTF-8 byte order mark")
-        << QByteArray("\xef\xbb\xbfone") << QStringLiteral("one");
+        << QByteArray("\xef\xbb\xbfone") << QStringLiteral("one") << QByteArray("one");
 }
 
-// Whatever the bytes, the dialog opens, shows a defined text and writes it back as UTF-8.
+// Whatever the bytes, the dialog opens and shows a defined text; UTF-8 is written back.
 void tst_Memo::oddFilesOpen()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
+    QFETCH(QByteArray, written);
     writeFile(memoPath(0), file);
 
     auto memo = openMemo(0);
@@ -277,7 +285,18 @@ void tst_Memo::oddFilesOpen()
     QCOMPARE(memo->editor()->toPlainText(), text);
     closeMemo(memo.get(), Closing::FrameClose);
 
-    QCOMPARE(readFile(memoPath(0)), text.toUtf8());
+    QCOMPARE(readFile(memoPath(0)), written);
+}
+
+void tst_Memo::invalidUtf8WrittenOnceEdited()
+{
+    writeFile(memoPath(0), QByteArray("caf\xe9\n"));
+    auto memo = openMemo(0);
+    QCOMPARE(memo->editor()->toPlainText(), QStringLiteral("caf\uFFFD"));
+    memo->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo->editor(), QStringLiteral("!"));
+    closeMemo(memo.get(), Closing::Escape);
+    QCOMPARE(readFile(memoPath(0)), QByteArray("caf\xef\xbf\xbd!"));
 }
 
 void tst_Memo::unreadableMemoLeftAlone_data()

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -134,8 +135,12 @@ void TavroMemo::load()
         setUnreadable(path);
         return;
     }
-    QTextStream stream(bytes);
-    stream.setEncoding(QStringConverter::Utf8);
+    // Bytes that are not UTF-8 show as replacement characters; writing those back would
+    // destroy what the file held, so such a memo is only written once it has been edited.
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString decoded = utf8(bytes);
+    m_writeOnlyIfEdited = utf8.hasError();
+    QTextStream stream(&decoded, QIODevice::ReadOnly);
     QStringList lines;
     while (!stream.atEnd()) {
         lines.append(stream.readLine());
@@ -162,7 +167,7 @@ void TavroMemo::setUnreadable(const QString &path)
 // until the new one is complete.
 bool TavroMemo::save() const
 {
-    if (!m_writable) {
+    if (!m_writable || (m_writeOnlyIfEdited && !m_editor->document()->isModified())) {
         return true;
     }
     if (!QDir().mkpath(memoFolder())) {

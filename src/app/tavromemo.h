@@ -71,6 +71,8 @@ private:
     QPlainTextEdit *m_editor = nullptr;
     TavroMemoView *m_view = nullptr;
     bool m_writable = true;
+    // The file is not valid UTF-8: it is left as it is unless the memo is edited.
+    bool m_writeOnlyIfEdited = false;
     // Set once done() has closed the dialog, so the destructor need not write again.
     bool m_closed = false;
 };
