@@ -18,6 +18,8 @@
 // tens of thousands of small records; both give exactly the bytes and characters that the
 // operators do.
 
+#include "filestatus.h"
+#include "pagereadresult.h"
 #include "savefile.h"
 #include "tavrodocument.h"
 
@@ -27,7 +29,11 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +53,18 @@ const int HeaderSize = int(sizeof(Header)) - 1;
 
 // save() and load() move the bytes in pieces of this size.
 const qint64 ChunkSize = 256 * 1024;
+
+// What the reader found wrong with a file that no writer would have made. The reader goes
+// on as its rules say; load() tells the first of these to its caller, so that a page file
+// that was not read whole is not written over with less.
+enum class Damage {
+    None,
+    CutOff, // the file ends inside a record
+    CountPastEnd, // a count asks for more bytes than the file still holds
+    OddCount, // a string count that is odd: its last byte is dropped
+    UnknownRecord, // a record's first byte is no kind marker: the byte is a record of its own
+    ReadError, // the system failed to read the file
+};
 
 // --- writing -------------------------------------------------------------------------------
 
@@ -181,7 +199,10 @@ public:
         return n <= left;
     }
 
-    bool cutOff()
+    // The stream operators have no result to report damage in.
+    void note(Damage, qint64, quint32) { }
+
+    bool cutOff(quint32)
     {
         QIODevice *device = m_stream.device();
         if (device != nullptr) {
@@ -206,13 +227,32 @@ class ChunkedFileInput
 public:
     explicit ChunkedFileInput(QFile &file)
         : m_file(file)
-        , m_unread(qMax(file.size() - file.pos(), qint64(0)))
+        , m_size(qMax(file.size() - file.pos(), qint64(0)))
+        , m_unread(m_size)
         , m_chunk(qsizetype(qMin(m_unread, ChunkSize)), Qt::Uninitialized)
     {
     }
 
     bool atEnd() const { return m_next == m_end && m_unread == 0; }
     bool failed() const { return m_failed; }
+
+    // The offset of the next byte to be read, from where the input started.
+    qint64 offset() const { return m_size - m_unread - (m_end - m_next); }
+
+    // Keeps the first damage found: kind, offset of the value at fault (back bytes before
+    // the next one) and the value itself.
+    void note(Damage damage, qint64 back, quint32 value)
+    {
+        if (m_damage == Damage::None) {
+            m_damage = damage;
+            m_damageOffset = offset() - back;
+            m_damageValue = value;
+        }
+    }
+    Damage damage() const { return m_damage; }
+    qint64 damageOffset() const { return m_damageOffset; }
+    quint32 damageValue() const { return m_damageValue; }
+    const QString &readError() const { return m_readError; }
 
     const char *take(qint64 n)
     {
@@ -240,6 +280,7 @@ public:
                 // A value as large as a chunk goes straight to its place.
                 if (n >= ChunkSize && m_unread >= n) {
                     if (m_file.read(data, n) != n) {
+                        noteReadError();
                         return fail();
                     }
                     m_unread -= n;
@@ -260,8 +301,10 @@ public:
 
     bool fits(qint64 n) const { return n <= (m_end - m_next) + m_unread; }
 
-    bool cutOff()
+    // A count (the 4 bytes just read) that the rest of the file cannot hold.
+    bool cutOff(quint32 count)
     {
+        note(Damage::CountPastEnd, 4, count);
         m_next = m_end;
         m_unread = 0;
         return fail();
@@ -276,6 +319,9 @@ private:
         const qint64 length = m_file.read(m_chunk.data(), qMin(m_unread, qint64(m_chunk.size())));
         if (length <= 0) {
             // The file shrank since it was opened, or cannot be read.
+            if (length < 0) {
+                noteReadError();
+            }
             m_unread = 0;
             return false;
         }
@@ -287,16 +333,30 @@ private:
 
     bool fail()
     {
+        note(Damage::CutOff, 0, 0);
         m_failed = true;
         return false;
     }
 
+    void noteReadError()
+    {
+        note(Damage::ReadError, 0, 0);
+        if (m_readError.isEmpty()) {
+            m_readError = m_file.errorString();
+        }
+    }
+
     QFile &m_file;
+    const qint64 m_size; // bytes of the file from where the input started
     qint64 m_unread; // bytes of the file not yet in the chunk
     QByteArray m_chunk;
     const char *m_next = nullptr;
     const char *m_end = nullptr;
     bool m_failed = false;
+    Damage m_damage = Damage::None;
+    qint64 m_damageOffset = -1;
+    quint32 m_damageValue = 0;
+    QString m_readError;
 };
 
 // A short value as the file holds it, as a hash key: its count (bits or bytes) and up to
@@ -374,6 +434,7 @@ public:
     }
 
     bool byte(char &b) { return m_input.byte(b); }
+    void note(Damage damage, qint64 back, quint32 value) { m_input.note(damage, back, value); }
 
     bool int32(qint32 &value)
     {
@@ -399,8 +460,11 @@ public:
             text = QString();
             return true;
         }
+        if (count % 2 != 0) {
+            m_input.note(Damage::OddCount, 4, count);
+        }
         if (!m_input.fits(count)) {
-            return m_input.cutOff();
+            return m_input.cutOff(count);
         }
         if (m_shared != nullptr && count <= SharedValues::MaximumBytes) {
             char copy[SharedValues::MaximumBytes];
@@ -439,7 +503,7 @@ public:
         }
         const qint64 byteCount = qint64(n) * 8;
         if (!m_input.fits(byteCount)) {
-            return m_input.cutOff();
+            return m_input.cutOff(n);
         }
         QPolygon result(static_cast<qsizetype>(n));
         if (const char *bytes = m_input.take(byteCount)) {
@@ -465,7 +529,7 @@ public:
         }
         const qint64 byteCount = (qint64(m) + 7) / 8;
         if (!m_input.fits(byteCount)) {
-            return m_input.cutOff();
+            return m_input.cutOff(m);
         }
         if (m_shared != nullptr && byteCount <= SharedValues::MaximumBytes) {
             char copy[SharedValues::MaximumBytes];
@@ -565,8 +629,11 @@ void readRecord(RecordReader<Input> &reader, TavroChar &character)
     } else if (kind == TextMarker) {
         character.setKind(TavroChar::Text);
         readTextFields(reader, character);
+    } else {
+        // Any other first byte is a record of its own; the character stays as it was made.
+        // No writer makes such a record, and none writes it back.
+        reader.note(Damage::UnknownRecord, 1, uchar(kind));
     }
-    // Any other first byte is a record of its own; the character stays as it was made.
 }
 
 } // namespace
@@ -595,43 +662,166 @@ QDataStream &operator>>(QDataStream &stream, TavroChar &character)
 
 bool TavroDocument::save(const QString &path) const
 {
+    QString error;
+    return save(path, error);
+}
+
+bool TavroDocument::save(const QString &path, QString &error) const
+{
+    // Looked at before anything is written, so that not even the temporary file is made
+    // beside a device; commitSaveFile() looks again at the end.
+    const QString problem = saveTargetProblem(path);
+    if (!problem.isEmpty()) {
+        error = QStringLiteral("the file %1").arg(problem);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
         return false;
     }
     QByteArray buffer;
     buffer.reserve(ChunkSize + 4096);
     buffer.append(Header, HeaderSize);
     RecordWriter writer(buffer);
+    int writeError = 0;
+    const auto writeBuffer = [&] {
+        errno = 0;
+        const bool written = file.write(buffer) == buffer.size();
+        writeError = errno;
+        buffer.resize(0);
+        return written;
+    };
     bool written = true;
     for (const TavroChar &character : m_chars) {
         writer.record(character);
-        if (buffer.size() >= ChunkSize) {
-            written = written && file.write(buffer) == buffer.size();
-            buffer.resize(0);
+        if (buffer.size() >= ChunkSize && !writeBuffer()) {
+            written = false;
+            break;
         }
     }
-    written = written && file.write(buffer) == buffer.size();
-    if (!written) {
+    if (!written || !writeBuffer()) {
+        // Taken now: the file's error string is replaced once the write is cancelled.
+        error = writeErrorText(file, writeError);
         file.cancelWriting();
         return false;
     }
-    return commitSaveFile(file);
+    return commitSaveFile(file, &error);
 }
+
+namespace {
+
+PageReadResult unreadable(const QString &reason)
+{
+    PageReadResult result;
+    result.status = PageReadResult::Unreadable;
+    result.reason = reason;
+    return result;
+}
+
+PageReadResult damaged(qint64 offset, const QString &reason)
+{
+    PageReadResult result;
+    result.status = PageReadResult::Damaged;
+    result.damageOffset = offset;
+    result.reason = reason;
+    return result;
+}
+
+QString describeDamage(Damage damage, quint32 value, const QString &readError)
+{
+    switch (damage) {
+    case Damage::None:
+        break;
+    case Damage::CutOff:
+        return QStringLiteral("ends inside a record");
+    case Damage::CountPastEnd:
+        return QStringLiteral("holds a count (%1) that runs past its end").arg(value);
+    case Damage::OddCount:
+        return QStringLiteral("holds a text of an odd number of bytes (%1)").arg(value);
+    case Damage::UnknownRecord:
+        return QStringLiteral("holds a byte (0x%1) that starts no record")
+            .arg(value, 2, 16, QLatin1Char('0'));
+    case Damage::ReadError:
+        return QStringLiteral("could not be read to its end (%1)").arg(readError);
+    }
+    return QString();
+}
+
+// Opens a page file for reading without ever blocking: only a regular file is opened, the
+// type is looked at before (a named pipe would block the open, a device may act on it) and
+// again on the open descriptor (the path may have changed in between). A link to a regular
+// file is followed. On failure result tells why.
+bool openPageFile(const QString &path, QFile &file, PageReadResult &result)
+{
+    const FileStatus status = FileStatus::ofEntry(path);
+    if (!status.exists()) {
+        result = PageReadResult();
+        return false;
+    }
+    if (status.kind != FileStatus::Regular) {
+        result = unreadable(status.reason);
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        result = error == ENOENT ? PageReadResult()
+                                 : unreadable(QStringLiteral("cannot be opened (%1)")
+                                                  .arg(QString::fromLocal8Bit(strerror(error))));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result = unreadable(QStringLiteral("is not a regular file"));
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result = unreadable(QStringLiteral("cannot be opened (%1)").arg(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool TavroDocument::load(const QString &path)
 {
-    QFile file(path);
-    // Only a regular file can be a page file: a pipe or a device could feed bytes forever.
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
+    PageReadResult result;
+    return load(path, result);
+}
+
+bool TavroDocument::load(const QString &path, PageReadResult &result)
+{
+    QFile file;
+    if (!openPageFile(path, file, result)) {
         return false;
     }
     ChunkedFileInput input(file);
 
     // Comparing the raw header bytes needs no allocation whatever count the file holds.
     char bytes[HeaderSize];
-    if (!input.raw(bytes, HeaderSize) || std::memcmp(bytes, Header, size_t(HeaderSize)) != 0) {
+    const qint64 headerRead = qMin(qint64(HeaderSize), file.size());
+    if (!input.raw(bytes, headerRead) || headerRead < HeaderSize
+        || std::memcmp(bytes, Header, size_t(HeaderSize)) != 0) {
         reset();
+        const qint64 versionOffset = HeaderSize - 1;
+        if (input.damage() == Damage::ReadError) {
+            result = damaged(0, describeDamage(Damage::ReadError, 0, input.readError()));
+        } else if (headerRead == 0) {
+            result = damaged(0, QStringLiteral("is empty"));
+        } else if (std::memcmp(bytes, Header, size_t(qMin(headerRead, versionOffset))) != 0) {
+            result = damaged(0, QStringLiteral("does not start as a page file does"));
+        } else if (headerRead < HeaderSize) {
+            result = damaged(headerRead, QStringLiteral("is too short to be a page file"));
+        } else {
+            result = damaged(versionOffset,
+                             QStringLiteral("is of format version %1, which this program "
+                                            "does not know")
+                                 .arg(int(uchar(bytes[versionOffset]))));
+        }
         return false;
     }
 
@@ -645,6 +835,13 @@ bool TavroDocument::load(const QString &path)
         if (input.failed()) {
             break;
         }
+    }
+    if (input.damage() == Damage::None) {
+        result = PageReadResult();
+        result.status = PageReadResult::Complete;
+    } else {
+        result = damaged(input.damageOffset(),
+                         describeDamage(input.damage(), input.damageValue(), input.readError()));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #ifndef TAVRODOCUMENT_H
 #define TAVRODOCUMENT_H
 
+#include "pagereadresult.h"
 #include "tavrochar.h"
 
 #include <QList>
@@ -34,10 +35,14 @@ public:
     // Appends the end marker when the last character is not one (a page file may lack it).
     bool ensureEndMarker();
 
-    // Page files. save() writes atomically and reports any failure; load() resets the
-    // document when the file is not a page file and leaves it unchanged when it cannot open.
+    // Page files. save() writes atomically and reports any failure, with the system's words
+    // for it in error; it never replaces anything but a regular file. load() resets the
+    // document when the file is not a page file and leaves it unchanged when it cannot open;
+    // result tells how the read went: whether all of the file is in the document.
     bool save(const QString &path) const;
+    bool save(const QString &path, QString &error) const;
     bool load(const QString &path);
+    bool load(const QString &path, PageReadResult &result);
 
     // The line flow at wrap width W, character height h, character spacing s and line
     // spacing l (pixels). paintPage() returns the cursor's left edge and baseline.

@@ -1,0 +1,34 @@
+#ifndef FILESTATUS_H
+#define FILESTATUS_H
+
+#include <QString>
+
+// What stands at a path, learnt without opening it: opening a named pipe for reading blocks
+// until a writer comes, and opening a device may act on the device.
+struct FileStatus
+{
+    enum Kind {
+        Missing, // nothing there (for a link: the link points to nothing)
+        Regular,
+        Folder,
+        Special, // a named pipe, a device or a socket
+        Inaccessible // the path cannot be looked at (a folder on the way denies it, ...)
+    };
+
+    // Follows symbolic links: the kind of what the path leads to.
+    static FileStatus of(const QString &path);
+    // The entry itself: a symbolic link is Special unless it leads to a regular file (then
+    // Regular) or to nothing (then Missing, with isLink set).
+    static FileStatus ofEntry(const QString &path);
+
+    bool exists() const { return kind != Missing || isLink; }
+
+    Kind kind = Missing;
+    bool isLink = false;
+    // Why the path is not a regular file, in words that follow "it" or "the file" in a
+    // message: "is a folder", "is a named pipe", "cannot be looked at (Permission denied)".
+    // Empty for Regular and for a plain Missing.
+    QString reason;
+};
+
+#endif // FILESTATUS_H
