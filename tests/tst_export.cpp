@@ -180,14 +180,15 @@ void tst_Export::dialogLayout()
 {
     TavroExportDialog dialog(nullptr, 300);
     QVERIFY(dialog.isModal());
-    QVERIFY(dialog.windowTitle().isEmpty());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Export PNG"));
 
     auto *grid = dialog.findChild<QGridLayout *>();
     QVERIFY(grid);
     QCOMPARE(grid->rowCount(), 2);
     QCOMPARE(grid->columnCount(), 2);
-    QCOMPARE(grid->spacing(), 0);
-    QCOMPARE(grid->contentsMargins(), QMargins());
+    // The style's spacing and margins keep the boxes apart and off the frame.
+    QVERIFY(grid->spacing() > 0);
+    QVERIFY(dialog.layout()->contentsMargins().left() > 0);
     const auto label = [grid](int row, int column) {
         auto *widget = qobject_cast<QLabel *>(grid->itemAtPosition(row, column)->widget());
         return widget ? widget->text() : QString();

@@ -55,7 +55,7 @@ private slots:
     void toolBarsAreFixed();
     void sizeEntryChangesCurrentPageOnly_data();
     void sizeEntryChangesCurrentPageOnly();
-    void sizeMarkStaysWithTheWindow();
+    void sizeMarkFollowsThePage();
     void newPageStartsAt16WhateverTheMark();
     void pointSelectionOutlivesTabSwitch();
     void twoLineButtonReachesEveryPage();
@@ -176,12 +176,12 @@ void TestMainWindow::menuHoldsTheEntriesInOrder()
         entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
         if (!action->isSeparator()) {
             QVERIFY(!action->isCheckable());
-            QVERIFY(action->shortcut().isEmpty());
         }
     }
+    // The design's entries come first, in its order; the ones added follow them.
     QCOMPARE(entries,
              (QStringList { "New Page", "Del Page", "Clear Page", "---", "Size", "Export PNG",
-                            "Memo" }));
+                            "Memo", "---", "Next Page", "Previous Page", "---", "Quit" }));
 
     QMenu *sizeMenu = menu->actions().at(4)->menu();
     QVERIFY(sizeMenu);
@@ -216,7 +216,6 @@ void TestMainWindow::buttonToolBarHoldsTheButtonsInOrder()
             order << toolButton->objectName();
             QVERIFY(!toolButton->icon().isNull());
             QVERIFY(toolButton->text().isEmpty());
-            QVERIFY(toolButton->toolTip().isEmpty());
             const bool toggles = toolButton->objectName() == QLatin1String("tavro/point")
                 || toolButton->objectName() == QLatin1String("tavro/two");
             QCOMPARE(toolButton->isCheckable(), toggles);
@@ -277,7 +276,7 @@ void TestMainWindow::sizeEntryChangesCurrentPageOnly()
     QVERIFY(sizeAction(window, entry)->isChecked());
 }
 
-void TestMainWindow::sizeMarkStaysWithTheWindow()
+void TestMainWindow::sizeMarkFollowsThePage()
 {
     QVERIFY(writePage(1, {}));
     Tavro window;
@@ -287,20 +286,23 @@ void TestMainWindow::sizeMarkStaysWithTheWindow()
     sizeAction(window, "32")->trigger();
     QCOMPARE(dimensions(page(window, 1)), (QList<int> { 32, 8, 4 }));
 
+    // Back on page 0 the mark shows page 0's size, and no page changed.
     window.tabs()->setCurrentIndex(0);
     QCOMPARE(dimensions(page(window, 0)), (QList<int> { 16, 4, 2 }));
-    QVERIFY(sizeAction(window, "32")->isChecked());
+    QVERIFY(sizeAction(window, "16")->isChecked());
+    QCOMPARE(dimensions(page(window, 1)), (QList<int> { 32, 8, 4 }));
 
-    // Choosing the entry that already carries the mark changes nothing.
+    // So choosing 32 now gives page 0 that size at once.
     sizeAction(window, "32")->trigger();
     QVERIFY(sizeAction(window, "32")->isChecked());
-    QCOMPARE(dimensions(page(window, 0)), (QList<int> { 16, 4, 2 }));
+    QCOMPARE(dimensions(page(window, 0)), (QList<int> { 32, 8, 4 }));
 
-    // Moving the mark does.
-    sizeAction(window, "16")->trigger();
+    // Choosing the entry that carries the mark keeps the page's size.
     sizeAction(window, "32")->trigger();
     QCOMPARE(dimensions(page(window, 0)), (QList<int> { 32, 8, 4 }));
-    QCOMPARE(dimensions(page(window, 1)), (QList<int> { 32, 8, 4 }));
+
+    window.tabs()->setCurrentIndex(1);
+    QVERIFY(sizeAction(window, "32")->isChecked());
 }
 
 void TestMainWindow::newPageStartsAt16WhateverTheMark()
@@ -314,7 +316,8 @@ void TestMainWindow::newPageStartsAt16WhateverTheMark()
     menuAction(window, "New Page")->trigger();
     QCOMPARE(window.currentPage(), page(window, 1));
     QCOMPARE(dimensions(page(window, 1)), (QList<int> { 16, 4, 2 }));
-    QVERIFY(sizeAction(window, "48")->isChecked());
+    // The mark shows the new page's size.
+    QVERIFY(sizeAction(window, "16")->isChecked());
 }
 
 void TestMainWindow::pointSelectionOutlivesTabSwitch()

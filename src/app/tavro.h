@@ -10,6 +10,7 @@
 
 QT_BEGIN_NAMESPACE
 class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QTabWidget;
 class QToolBar;
@@ -17,6 +18,7 @@ class QToolButton;
 QT_END_NAMESPACE
 
 class TavroDocument;
+class TavroStatus;
 class TavroWidget;
 
 // The main window: the menu and button tool bars, one tab per page, and the one document,
@@ -38,6 +40,8 @@ public:
     TavroWidget *currentPage() const { return m_currentPage; }
     int pageCount() const { return m_pageCount; }
     QTabWidget *tabs() const { return m_tabs; }
+    // The title and the status bar.
+    TavroStatus *status() const { return m_status; }
 
 public slots:
     void slotPoint();
@@ -49,12 +53,20 @@ public slots:
     void slotNewPage();
     void slotDeletePage();
     void slotClear();
+    // The tab after or before the current one, the last one following the first.
+    void slotNextPage();
+    void slotPreviousPage();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QToolButton *addToolButton(QToolBar *toolBar, const QString &iconName);
+    QToolButton *addToolButton(QToolBar *toolBar, const QString &iconName, const QString &toolTip);
+    // After the current page has changed, or its number, size or the page count: the size
+    // mark, the title and the status bar follow it, and it takes the keyboard.
+    void followCurrentPage();
+    // Tells the status bar how a save of page n went, when n is the page shown.
+    void reportSave(int n, bool saved);
     // Runs the modal "Are you sure?" box; true only for Ok.
     bool confirm(const QString &caption);
     // Tells that page n could not be saved, and what follows from that, if anything.
@@ -79,9 +91,9 @@ private:
     QToolButton *m_enterButton = nullptr;
     QToolButton *m_pointButton = nullptr;
     QToolButton *m_twoLineButton = nullptr;
-    // The size entry that carries the mark; the size group reports every choice, and only
-    // a choice that moves the mark changes the current page.
-    QAction *m_markedSize = nullptr;
+    // The size entries; the one marked is the current page's character height.
+    QActionGroup *m_sizeGroup = nullptr;
+    TavroStatus *m_status = nullptr;
     // Set while the current page is being deleted: its last save goes to a file that the
     // deletion replaces or removes, so a failure there is not worth a warning.
     bool m_deletingPage = false;

@@ -5,6 +5,7 @@
 #include "tavrodocument.h"
 #include "tavroexportdialog.h"
 #include "tavropaths.h"
+#include "tavrostatus.h"
 #include "tavrowidget.h"
 
 #include <QDir>
@@ -51,5 +52,7 @@ void Tavro::slotPng()
         QMessageBox::warning(this, QStringLiteral("Export PNG"),
                              QStringLiteral("The image could not be saved to %1.")
                                  .arg(QDir::toNativeSeparators(imagePath())));
+        return;
     }
+    m_status->showWritten(imagePath());
 }

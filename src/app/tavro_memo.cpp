@@ -13,6 +13,7 @@ void Tavro::slotMemo()
     page->commitPendingGlyph();
 
     TavroMemo memo(this, nullptr, page->pageNumber(), document(), page->charHeight());
+    memo.setWindowTitle(QStringLiteral("Memo — page %1").arg(page->pageNumber()));
     memo.showMaximized();
     // The memo is written as the dialog closes, however it closes.
     memo.exec();

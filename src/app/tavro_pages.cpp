@@ -47,7 +47,9 @@ void ensurePageFolder()
 bool Tavro::savePage(int n)
 {
     ensurePageFolder();
-    return m_document->save(pagePath(n));
+    const bool saved = m_document->save(pagePath(n));
+    reportSave(n, saved);
+    return saved;
 }
 
 void Tavro::loadPage(int n)
@@ -184,6 +186,8 @@ bool Tavro::confirm(const QString &caption)
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     // Escape or closing the box counts as Cancel.
     box.setEscapeButton(QMessageBox::Cancel);
+    // Return must not destroy a page: it takes the safe answer.
+    box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
 

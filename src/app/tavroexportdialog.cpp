@@ -14,6 +14,8 @@ QSpinBox *spinBox(QWidget *parent, int minimum, int maximum, int value)
     auto *box = new QSpinBox(parent);
     box->setRange(minimum, maximum);
     box->setSingleStep(1);
+    // Both values are pixels; the unit is shown beside the number and is not part of it.
+    box->setSuffix(QStringLiteral(" px"));
     // Set after the range, so the box clamps a value outside it.
     box->setValue(value);
     return box;
@@ -25,13 +27,12 @@ TavroExportDialog::TavroExportDialog(QWidget *parent, int pageWidth)
     : QDialog(parent)
 {
     setModal(true);
+    setWindowTitle(QStringLiteral("Export PNG"));
 
     m_widthBox = spinBox(this, MinimumWidth, MaximumWidth, pageWidth);
     m_charHeightBox = spinBox(this, MinimumCharHeight, MaximumCharHeight, MinimumCharHeight);
 
     auto *grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
     grid->addWidget(new QLabel(QStringLiteral("width"), this), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("char height"), this), 0, 1);
     grid->addWidget(m_widthBox, 1, 0);
@@ -45,8 +46,8 @@ TavroExportDialog::TavroExportDialog(QWidget *parent, int pageWidth)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // The style's margins and spacing keep the boxes off the frame and apart.
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(grid);
     layout->addWidget(buttons);
 }

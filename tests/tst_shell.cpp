@@ -1,0 +1,569 @@
+// The window as a desktop program: tool tips, keys for every menu entry, the keyboard kept
+// with the page, the title and the status bar, the dialogs' titles and the safe default of
+// the boxes that destroy a page.
+
+#include "tavro.h"
+#include "tavroexportdialog.h"
+#include "tavromemo.h"
+#include "tavrostatus.h"
+#include "windowtesting.h"
+
+#include <QActionGroup>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace windowtesting;
+
+namespace {
+
+QAction *action(const Tavro &window, const char *objectName)
+{
+    return window.findChild<QAction *>(QLatin1String(objectName));
+}
+
+QString statusField(const Tavro &window, const char *objectName)
+{
+    auto *label = window.statusBar()->findChild<QLabel *>(QLatin1String(objectName));
+    return label ? label->text() : QStringLiteral("<missing>");
+}
+
+// Title, page, size and save fields, as one list for one comparison.
+QStringList shown(const Tavro &window)
+{
+    return { window.windowTitle(), statusField(window, "statusPage"),
+             statusField(window, "statusSize"), statusField(window, "statusSave") };
+}
+
+QString markedSize(const Tavro &window)
+{
+    QAction *checked = window.findChildren<QActionGroup *>().value(0)->checkedAction();
+    return checked ? checked->text() : QString();
+}
+
+// Keys the page acts on, with no modifier or with Shift (which a writer holds by accident):
+// an action may not take them.
+bool isPageKey(const QKeyCombination &key)
+{
+    static const QList<Qt::Key> pageKeys
+        = { Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Return, Qt::Key_Enter,  Qt::Key_Left,
+            Qt::Key_Right, Qt::Key_Up,        Qt::Key_Down,   Qt::Key_PageUp, Qt::Key_PageDown };
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~Qt::KeypadModifier;
+    if (pageKeys.contains(key.key())
+        && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)) {
+        return true;
+    }
+    // Scrolling to the start and the end of the page.
+    return modifiers == Qt::ControlModifier
+        && (key.key() == Qt::Key_Home || key.key() == Qt::Key_End);
+}
+
+// Makes saving fail for root too: a plain file stands where the page folder should be.
+void blockPageFolder()
+{
+    QVERIFY(QDir(pageFolder()).removeRecursively());
+    writeFile(pageFolder(), "not a folder");
+}
+
+void unblockPageFolder()
+{
+    QVERIFY(QFile::remove(pageFolder()));
+}
+
+} // namespace
+
+class tst_Shell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void toolTips_data();
+    void toolTips();
+    void shortcuts_data();
+    void shortcuts();
+    void shortcutsAreUniqueAndLeaveThePageKeys();
+    void pageKeysStillWriteOnThePage_data();
+    void pageKeysStillWriteOnThePage();
+    void keysChangePages_data();
+    void keysChangePages();
+    void quitKeyClosesThroughCloseEvent();
+    void focusStaysWithThePageAfterAButton_data();
+    void focusStaysWithThePageAfterAButton();
+    void focusStaysWithThePageAfterATab();
+    void titleAndStatusFollowTheTabs();
+    void statusTellsAFailingSave();
+    void statusAfterExportPng();
+    void dialogsHaveTitles();
+    void sizeMarkFollowsEachPage_data();
+    void sizeMarkFollowsEachPage();
+    void destructiveBoxesDefaultToCancel_data();
+    void destructiveBoxesDefaultToCancel();
+    void windowHasItsIcon();
+
+private:
+    // The window on pages 0, 1 and 2 holding "a", "b" and "c", shown and active.
+    void openThreePages();
+
+    std::unique_ptr<TemporaryHome> m_home;
+    std::unique_ptr<Tavro> m_window;
+    // Parent of the watchers of modal dialogs, so a watcher that found nothing ends here.
+    std::unique_ptr<QObject> m_watchers;
+};
+
+void tst_Shell::init()
+{
+    m_home = std::make_unique<TemporaryHome>();
+    QVERIFY(m_home->isValid());
+    m_watchers = std::make_unique<QObject>();
+}
+
+void tst_Shell::cleanup()
+{
+    m_watchers.reset();
+    m_window.reset();
+    m_home.reset();
+}
+
+void tst_Shell::openThreePages()
+{
+    QVERIFY(writePage(0, { "a" }));
+    QVERIFY(writePage(1, { "b" }));
+    QVERIFY(writePage(2, { "c" }));
+    m_window = std::make_unique<Tavro>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_VERIFY(m_window->currentPage()->hasFocus());
+}
+
+void tst_Shell::toolTips_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("point") << "tavro/point"
+                           << "Place the cursor: tap the page";
+    QTest::newRow("two") << "tavro/two"
+                         << "Two-line mode: write in the top and bottom halves in turn";
+    QTest::newRow("space") << "tavro/space"
+                           << "Space (Space)";
+    QTest::newRow("backspace") << "tavro/backspace"
+                               << "Backspace (Backspace)";
+    QTest::newRow("delline") << "tavro/delline"
+                             << "Delete back to the start of the line";
+    QTest::newRow("enter") << "tavro/enter"
+                           << "Line break (Return)";
+}
+
+void tst_Shell::toolTips()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, toolTip);
+    Tavro window;
+    auto *toolButton = window.findChild<QToolButton *>(button);
+    QVERIFY(toolButton);
+    QCOMPARE(toolButton->toolTip(), toolTip);
+    QCOMPARE(toolButton->focusPolicy(), Qt::NoFocus);
+}
+
+void tst_Shell::shortcuts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    // The first key is the one the menu shows.
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("New Page") << "newPageAction"
+                              << "New Page" << QStringList { "Ctrl+T", "Ctrl+N" };
+    QTest::newRow("Del Page") << "deletePageAction"
+                              << "Del Page" << QStringList { "Ctrl+Shift+D" };
+    QTest::newRow("Clear Page") << "clearPageAction"
+                                << "Clear Page" << QStringList { "Ctrl+Shift+Del" };
+    QTest::newRow("Size 12") << "size12Action"
+                             << "12" << QStringList { "Ctrl+1" };
+    QTest::newRow("Size 16") << "size16Action"
+                             << "16" << QStringList { "Ctrl+2" };
+    QTest::newRow("Size 24") << "size24Action"
+                             << "24" << QStringList { "Ctrl+3" };
+    QTest::newRow("Size 32") << "size32Action"
+                             << "32" << QStringList { "Ctrl+4" };
+    QTest::newRow("Size 48") << "size48Action"
+                             << "48" << QStringList { "Ctrl+5" };
+    QTest::newRow("Export PNG") << "exportPngAction"
+                                << "Export PNG" << QStringList { "Ctrl+E" };
+    QTest::newRow("Memo") << "memoAction"
+                          << "Memo" << QStringList { "Ctrl+M" };
+    QTest::newRow("Next Page") << "nextPageAction"
+                               << "Next Page"
+                               << QStringList { "Ctrl+PgDown", "Ctrl+Tab", "Ctrl+F6", "Forward" };
+    QTest::newRow("Previous Page")
+        << "previousPageAction"
+        << "Previous Page"
+        << QStringList { "Ctrl+PgUp", "Ctrl+Shift+Backtab", "Ctrl+Shift+F6", "Back" };
+    QTest::newRow("Quit") << "quitAction"
+                          << "Quit" << QStringList { "Ctrl+Q" };
+}
+
+void tst_Shell::shortcuts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QStringList, keys);
+    Tavro window;
+    QAction *entry = window.findChild<QAction *>(name);
+    QVERIFY(entry);
+    QCOMPARE(entry->text(), text);
+    QStringList actual;
+    for (const QKeySequence &key : entry->shortcuts()) {
+        actual << key.toString(QKeySequence::PortableText);
+    }
+    QCOMPARE(actual, keys);
+    QCOMPARE(entry->shortcutContext(), Qt::WindowShortcut);
+    // The entry sits in a menu, which shows its key beside the text.
+    QVERIFY(!entry->associatedObjects().isEmpty());
+    bool inMenu = false;
+    for (QObject *owner : entry->associatedObjects()) {
+        inMenu = inMenu || qobject_cast<QMenu *>(owner);
+    }
+    QVERIFY(inMenu);
+}
+
+void tst_Shell::shortcutsAreUniqueAndLeaveThePageKeys()
+{
+    Tavro window;
+    QHash<int, QString> owners;
+    int keyCount = 0;
+    for (QAction *entry : window.findChildren<QAction *>()) {
+        for (const QKeySequence &key : entry->shortcuts()) {
+            QCOMPARE(key.count(), 1);
+            const int combination = key[0].toCombined();
+            QVERIFY2(!isPageKey(key[0]), qPrintable(key.toString() + " " + entry->text()));
+            QVERIFY2(!owners.contains(combination),
+                     qPrintable(key.toString() + ": " + owners.value(combination) + " and "
+                                + entry->text()));
+            owners.insert(combination, entry->text());
+            ++keyCount;
+        }
+    }
+    // Every menu entry below has at least one key.
+    QVERIFY(keyCount >= 13);
+}
+
+void tst_Shell::pageKeysStillWriteOnThePage_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("page");
+
+    QTest::newRow("Space") << int(Qt::Key_Space) << QStringList { " ", "a", "" };
+    QTest::newRow("Return") << int(Qt::Key_Return) << QStringList { "\n", "a", "" };
+    // The cursor stands at the start after the load, so Right first, then Backspace.
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << QStringList { "" };
+}
+
+void tst_Shell::pageKeysStillWriteOnThePage()
+{
+    QFETCH(int, key);
+    QFETCH(QStringList, page);
+    openThreePages();
+    TavroWidget *current = m_window->currentPage();
+    if (key == Qt::Key_Backspace) {
+        QTest::keyClick(current, Qt::Key_Right);
+        QCOMPARE(current->cursorIndex(), 1);
+    }
+    QTest::keyClick(current, Qt::Key(key));
+    QCOMPARE(texts(*m_window->document()), page);
+}
+
+void tst_Shell::keysChangePages_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    // The current tab after each of three presses, from tab 0 of three.
+    QTest::addColumn<QList<int>>("tabs");
+
+    const int ctrl = int(Qt::ControlModifier);
+    const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+PgDown") << int(Qt::Key_PageDown) << ctrl << QList<int> { 1, 2, 0 };
+    QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << ctrl << QList<int> { 2, 1, 0 };
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << ctrl << QList<int> { 1, 2, 0 };
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << ctrlShift << QList<int> { 2, 1, 0 };
+}
+
+void tst_Shell::keysChangePages()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QList<int>, tabs);
+    openThreePages();
+    const QStringList contents = { "a", "b", "c" };
+
+    for (int expected : tabs) {
+        QTest::keyClick(m_window->currentPage(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(m_window->tabs()->currentIndex(), expected);
+        QCOMPARE(m_window->currentPage(), page(*m_window, expected));
+        // A real page change: the document holds the page shown, which has the keyboard.
+        QCOMPARE(texts(*m_window->document()), (QStringList { contents.at(expected), "" }));
+        QVERIFY(m_window->currentPage()->hasFocus());
+    }
+}
+
+void tst_Shell::quitKeyClosesThroughCloseEvent()
+{
+    openThreePages();
+    QTest::keyClick(m_window->currentPage(), Qt::Key_Space);
+
+    // With the page folder blocked, closing asks first, as the frame's close button does.
+    blockPageFolder();
+    BoxAnswer cancel(BoxAnswer::Cancel);
+    QTest::keyClick(m_window->currentPage(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(cancel.answered());
+    QCOMPARE(cancel.caption(), QStringLiteral("Save Page"));
+    QVERIFY(m_window->isVisible());
+
+    unblockPageFolder();
+    // The offscreen platform does not hand activation back when a box closes.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window->currentPage(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(pageTexts(0), (QStringList { " ", "a", "" }));
+}
+
+void tst_Shell::focusStaysWithThePageAfterAButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("page");
+
+    // The click's own effect, then the Space key's.
+    QTest::newRow("point") << "tavro/point" << QStringList { " ", "a", "" };
+    QTest::newRow("two") << "tavro/two" << QStringList { " ", "a", "" };
+    QTest::newRow("space") << "tavro/space" << QStringList { " ", " ", "a", "" };
+    QTest::newRow("backspace") << "tavro/backspace" << QStringList { " ", "a", "" };
+    QTest::newRow("delline") << "tavro/delline" << QStringList { " ", "a", "" };
+    QTest::newRow("enter") << "tavro/enter" << QStringList { "\n", " ", "a", "" };
+}
+
+void tst_Shell::focusStaysWithThePageAfterAButton()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, page);
+    openThreePages();
+    auto *toolButton = m_window->findChild<QToolButton *>(button);
+    QVERIFY(toolButton);
+
+    QTest::mouseClick(toolButton, Qt::LeftButton);
+    QVERIFY(m_window->currentPage()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(texts(*m_window->document()), page);
+}
+
+void tst_Shell::focusStaysWithThePageAfterATab()
+{
+    openThreePages();
+    QTabBar *bar = m_window->tabs()->tabBar();
+    QCOMPARE(bar->focusPolicy(), Qt::NoFocus);
+
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
+    QCOMPARE(m_window->currentPage(), page(*m_window, 2));
+    QVERIFY(m_window->currentPage()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(texts(*m_window->document()), (QStringList { " ", "c", "" }));
+}
+
+void tst_Shell::titleAndStatusFollowTheTabs()
+{
+    openThreePages();
+    QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 0", "Page 0 of 3", "16 px", "Saved" }));
+
+    m_window->tabs()->setCurrentIndex(2);
+    QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 2", "Page 2 of 3", "16 px", "Saved" }));
+
+    action(*m_window, "size48Action")->trigger();
+    QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 2", "Page 2 of 3", "48 px", "Saved" }));
+
+    action(*m_window, "newPageAction")->trigger();
+    QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 3", "Page 3 of 4", "16 px", "Saved" }));
+
+    // Deleting page 1 renumbers the later pages; the status shows the number after it.
+    m_window->tabs()->setCurrentIndex(1);
+    BoxAnswer ok(BoxAnswer::Ok);
+    action(*m_window, "deletePageAction")->trigger();
+    QVERIFY(ok.answered());
+    QCOMPARE(m_window->currentPage()->pageNumber(), 1);
+    QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 1", "Page 1 of 3", "48 px", "Saved" }));
+}
+
+void tst_Shell::statusTellsAFailingSave()
+{
+    openThreePages();
+    m_window->tabs()->setCurrentIndex(1);
+    QTest::keyClick(m_window->currentPage(), Qt::Key_Space);
+
+    // Leaving the page fails, so it stays; title and status say that it is not in its file.
+    blockPageFolder();
+    {
+        BoxAnswer ok(BoxAnswer::Ok);
+        m_window->tabs()->setCurrentIndex(2);
+        QVERIFY(ok.answered());
+    }
+    const QString notSaved = QStringLiteral("Not saved: could not write %1")
+                                 .arg(QDir::toNativeSeparators(pagePath(1)));
+    QCOMPARE(shown(*m_window),
+             (QStringList { "Tavro — page 1 •", "Page 1 of 3", "16 px", notSaved }));
+    QVERIFY(m_window->status()->hasUnsavedChanges());
+
+    // Clearing fails to save too, and says so in the same words.
+    {
+        BoxAnswer answers({ BoxAnswer::Ok, BoxAnswer::Ok });
+        action(*m_window, "clearPageAction")->trigger();
+        QVERIFY(answers.answered());
+    }
+    QCOMPARE(statusField(*m_window, "statusSave"), notSaved);
+
+    // Once the folder can be made again, the next save clears the mark.
+    unblockPageFolder();
+    m_window->tabs()->setCurrentIndex(2);
+    QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 2", "Page 2 of 3", "16 px", "Saved" }));
+    m_window->tabs()->setCurrentIndex(1);
+    QCOMPARE(texts(*m_window->document()), QStringList { "" });
+}
+
+void tst_Shell::statusAfterExportPng()
+{
+    openThreePages();
+    whenModal<TavroExportDialog>(m_watchers.get(), [](TavroExportDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Export PNG"));
+        dialog->okButton()->click();
+    });
+    action(*m_window, "exportPngAction")->trigger();
+    QCOMPARE(m_window->statusBar()->currentMessage(),
+             QStringLiteral("Written to %1").arg(QDir::toNativeSeparators(imagePath())));
+    QVERIFY(QFile::exists(imagePath()));
+    // The page's own fields stay beside the message.
+    QCOMPARE(statusField(*m_window, "statusPage"), QStringLiteral("Page 0 of 3"));
+
+    // A failed export says so in its box and writes nothing into the status bar.
+    m_window->statusBar()->clearMessage();
+    QVERIFY(QFile::remove(imagePath()));
+    QVERIFY(QDir(imageFolder()).removeRecursively());
+    writeFile(imageFolder(), "not a folder");
+    whenModal<TavroExportDialog>(m_watchers.get(),
+                                 [](TavroExportDialog *dialog) { dialog->okButton()->click(); });
+    BoxAnswer warning(BoxAnswer::Ok);
+    action(*m_window, "exportPngAction")->trigger();
+    QVERIFY(warning.answered());
+    QCOMPARE(warning.caption(), QStringLiteral("Export PNG"));
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+}
+
+void tst_Shell::dialogsHaveTitles()
+{
+    openThreePages();
+    TavroExportDialog dialog(m_window.get(), 480);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Export PNG"));
+    // The unit stands beside each number and is no part of the value.
+    for (QSpinBox *box : { dialog.widthBox(), dialog.charHeightBox() }) {
+        QCOMPARE(box->suffix(), QStringLiteral(" px"));
+        QVERIFY(box->text().endsWith(QStringLiteral(" px")));
+    }
+    QCOMPARE(dialog.imageWidth(), 480);
+
+    m_window->tabs()->setCurrentIndex(2);
+    QString memoTitle;
+    whenModal<TavroMemo>(m_watchers.get(), [&memoTitle](TavroMemo *memo) {
+        memoTitle = memo->windowTitle();
+        memo->reject();
+    });
+    action(*m_window, "memoAction")->trigger();
+    QCOMPARE(memoTitle, QStringLiteral("Memo — page 2"));
+}
+
+void tst_Shell::sizeMarkFollowsEachPage_data()
+{
+    QTest::addColumn<QStringList>("sizes");
+
+    QTest::newRow("each its own") << QStringList { "12", "48", "24" };
+    QTest::newRow("first and last alike") << QStringList { "32", "16", "32" };
+}
+
+void tst_Shell::sizeMarkFollowsEachPage()
+{
+    QFETCH(QStringList, sizes);
+    openThreePages();
+    for (int i = 0; i < 3; ++i) {
+        m_window->tabs()->setCurrentIndex(i);
+        action(*m_window, qPrintable("size" + sizes.at(i) + "Action"))->trigger();
+    }
+    // Round the pages twice by key, in both directions; the mark never changes a page.
+    for (const int key : { Qt::Key_PageDown, Qt::Key_PageUp }) {
+        for (int step = 0; step < 6; ++step) {
+            QTest::keyClick(m_window->currentPage(), Qt::Key(key), Qt::ControlModifier);
+            const int i = m_window->tabs()->currentIndex();
+            QCOMPARE(markedSize(*m_window), sizes.at(i));
+            QCOMPARE(statusField(*m_window, "statusSize"), sizes.at(i) + " px");
+            for (int j = 0; j < 3; ++j) {
+                QCOMPARE(page(*m_window, j)->charHeight(), sizes.at(j).toInt());
+            }
+        }
+    }
+}
+
+void tst_Shell::destructiveBoxesDefaultToCancel_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("Clear Page") << "clearPageAction"
+                                << "Clear Page";
+    QTest::newRow("Del Page") << "deletePageAction"
+                              << "Delete Page";
+}
+
+void tst_Shell::destructiveBoxesDefaultToCancel()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, caption);
+    openThreePages();
+    m_window->tabs()->setCurrentIndex(1);
+
+    QString seenCaption;
+    QString seenText;
+    bool cancelIsDefault = false;
+    bool okStays = false;
+    whenModal<QMessageBox>(m_watchers.get(), [&](QMessageBox *box) {
+        seenCaption = box->windowTitle();
+        seenText = box->text();
+        cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+        okStays = box->button(QMessageBox::Ok) != nullptr;
+        // A stray Return.
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    m_window->findChild<QAction *>(entry)->trigger();
+
+    QCOMPARE(seenCaption, caption);
+    QCOMPARE(seenText, QStringLiteral("Are you sure?"));
+    QVERIFY(cancelIsDefault);
+    QVERIFY(okStays);
+    // Return answered Cancel: the page and its neighbours are all there.
+    QCOMPARE(tabLabels(*m_window), (QStringList { "0", "1", "2" }));
+    QCOMPARE(texts(*m_window->document()), (QStringList { "b", "" }));
+}
+
+void tst_Shell::windowHasItsIcon()
+{
+    Tavro window;
+    QVERIFY(!window.windowIcon().isNull());
+    // Drawn from the program's own picture, so it shows whatever the platform's theme.
+    QVERIFY(!window.windowIcon().pixmap(32, 32).isNull());
+    QCOMPARE(window.windowIcon().pixmap(32, 32).toImage().pixelColor(16, 4).alpha(), 255);
+}
+
+QTEST_MAIN(tst_Shell)
+#include "tst_shell.moc"
