@@ -5,12 +5,14 @@
 #include "tavro.h"
 #include "tavroexportdialog.h"
 #include "tavromemo.h"
+#include "tavrosession.h"
 #include "tavrostatus.h"
 #include "windowtesting.h"
 
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -107,6 +109,9 @@ private slots:
     void destructiveBoxesDefaultToCancel_data();
     void destructiveBoxesDefaultToCancel();
     void windowHasItsIcon();
+    void sessionKeepsPlaceAndPage();
+    void sessionRecordsThatAreNoneChangeNothing_data();
+    void sessionRecordsThatAreNoneChangeNothing();
 
 private:
     // The window on pages 0, 1 and 2 holding "a", "b" and "c", shown and active.
@@ -563,6 +568,64 @@ void tst_Shell::windowHasItsIcon()
     // Drawn from the program's own picture, so it shows whatever the platform's theme.
     QVERIFY(!window.windowIcon().pixmap(32, 32).isNull());
     QCOMPARE(window.windowIcon().pixmap(32, 32).toImage().pixelColor(16, 4).alpha(), 255);
+}
+
+void tst_Shell::sessionKeepsPlaceAndPage()
+{
+    openThreePages();
+    // The first run has nothing to restore and leaves the window to showMainWidget().
+    QVERIFY(!TavroSession::restoreGeometry(*m_window));
+    m_window->setGeometry(QRect(QPoint(40, 30), QSize(360, 500)));
+    m_window->tabs()->setCurrentIndex(2);
+    QVERIFY(m_window->close());
+    QVERIFY(TavroSession::save(*m_window));
+    QVERIFY(QFileInfo(TavroSession::settingsPath()).isFile());
+    m_window.reset();
+
+    Tavro again;
+    QCOMPARE(again.currentPage()->pageNumber(), 0);
+    TavroSession::restorePage(again);
+    QVERIFY(TavroSession::restoreGeometry(again));
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.geometry(), QRect(QPoint(40, 30), QSize(360, 500)));
+    // A real tab change: the document holds page 2, and the status says so.
+    QCOMPARE(again.tabs()->currentIndex(), 2);
+    QCOMPARE(again.currentPage(), page(again, 2));
+    QCOMPARE(texts(*again.document()), (QStringList { "c", "" }));
+    QCOMPARE(again.windowTitle(), QStringLiteral("Tavro — page 2"));
+}
+
+void tst_Shell::sessionRecordsThatAreNoneChangeNothing_data()
+{
+    QTest::addColumn<QVariant>("geometry");
+    QTest::addColumn<QVariant>("page");
+
+    QTest::newRow("page gone") << QVariant() << QVariant(3);
+    QTest::newRow("negative page") << QVariant() << QVariant(-1);
+    QTest::newRow("page not a number") << QVariant() << QVariant(QStringLiteral("two"));
+    QTest::newRow("geometry not one")
+        << QVariant(QByteArray("\x01\xd9\xd0\xcb garbage")) << QVariant();
+    QTest::newRow("geometry empty") << QVariant(QByteArray()) << QVariant();
+}
+
+void tst_Shell::sessionRecordsThatAreNoneChangeNothing()
+{
+    QFETCH(QVariant, geometry);
+    QFETCH(QVariant, page);
+    {
+        QSettings settings(TavroSession::settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("window/geometry"), geometry);
+        settings.setValue(QStringLiteral("window/page"), page);
+    }
+    openThreePages();
+    const QSize size = m_window->size();
+
+    TavroSession::restorePage(*m_window);
+    QVERIFY(!TavroSession::restoreGeometry(*m_window));
+    QCOMPARE(m_window->tabs()->currentIndex(), 0);
+    QCOMPARE(texts(*m_window->document()), (QStringList { "a", "" }));
+    QCOMPARE(m_window->size(), size);
 }
 
 QTEST_MAIN(tst_Shell)

@@ -1,5 +1,6 @@
 #include "qpeapplication.h"
 #include "tavro.h"
+#include "tavrosession.h"
 
 #include <cstdio>
 
@@ -18,6 +19,14 @@ int main(int argc, char *argv[])
     // it saves nothing then: closing it has already saved the current page.
     QPEApplication app(argc, argv);
     Tavro window;
-    app.showMainWidget(&window, false);
-    return app.exec();
+    // The page and the place of the last run; the first run starts as the handheld did.
+    TavroSession::restorePage(window);
+    if (TavroSession::restoreGeometry(window)) {
+        window.show();
+    } else {
+        app.showMainWidget(&window, false);
+    }
+    const int result = app.exec();
+    TavroSession::save(window);
+    return result;
 }

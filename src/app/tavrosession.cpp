@@ -1,0 +1,52 @@
+#include "tavrosession.h"
+
+#include "tavro.h"
+#include "tavrowidget.h"
+
+#include <QSettings>
+#include <QTabWidget>
+
+namespace {
+
+const QString GeometryKey = QStringLiteral("window/geometry");
+const QString PageKey = QStringLiteral("window/page");
+
+QString home()
+{
+    return QString::fromLatin1(qgetenv("HOME"));
+}
+
+} // namespace
+
+QString TavroSession::settingsPath()
+{
+    return home() + QLatin1String("/.config/tavro/tavro.conf");
+}
+
+bool TavroSession::save(const Tavro &window)
+{
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(GeometryKey, window.saveGeometry());
+    settings.setValue(PageKey, window.currentPage()->pageNumber());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool TavroSession::restoreGeometry(Tavro &window)
+{
+    const QSettings settings(settingsPath(), QSettings::IniFormat);
+    const QByteArray geometry = settings.value(GeometryKey).toByteArray();
+    // restoreGeometry() checks the record and fits it to the screens there are now.
+    return !geometry.isEmpty() && window.restoreGeometry(geometry);
+}
+
+void TavroSession::restorePage(Tavro &window)
+{
+    const QSettings settings(settingsPath(), QSettings::IniFormat);
+    bool isNumber = false;
+    const int page = settings.value(PageKey).toInt(&isNumber);
+    // Tab index and page number are one and the same.
+    if (isNumber && page > 0 && page < window.tabs()->count()) {
+        window.tabs()->setCurrentIndex(page);
+    }
+}
