@@ -164,9 +164,11 @@ void TestMainWindow::menuHoldsTheEntriesInOrder()
     QVERIFY(!menuBars.first()->isNativeMenuBar());
     QVERIFY(qobject_cast<QPEToolBar *>(menuBars.first()->parentWidget()));
 
+    // "Edit" (Undo, Redo) goes beside the design's menu; tst_undo checks it.
     const QList<QAction *> top = menuBars.first()->actions();
-    QCOMPARE(top.size(), 1);
+    QCOMPARE(top.size(), 2);
     QCOMPARE(top.first()->text(), QString("Menu"));
+    QCOMPARE(top.at(1)->text(), QString("Edit"));
     QMenu *menu = top.first()->menu();
     QVERIFY(menu);
     QCOMPARE(menu->parent(), &window);
@@ -215,6 +217,10 @@ void TestMainWindow::buttonToolBarHoldsTheButtonsInOrder()
                    = qobject_cast<QToolButton *>(buttonBar->widgetForAction(action))) {
             order << toolButton->objectName();
             QVERIFY(!toolButton->icon().isNull());
+            if (toolButton->defaultAction()) {
+                // Undo and Redo show their actions' text and state; tst_undo checks them.
+                continue;
+            }
             QVERIFY(toolButton->text().isEmpty());
             const bool toggles = toolButton->objectName() == QLatin1String("tavro/point")
                 || toolButton->objectName() == QLatin1String("tavro/two");
@@ -225,7 +231,7 @@ void TestMainWindow::buttonToolBarHoldsTheButtonsInOrder()
     }
     QCOMPARE(order,
              (QStringList { "tavro/point", "tavro/two", "---", "tavro/space", "tavro/backspace",
-                            "tavro/delline", "tavro/enter" }));
+                            "tavro/delline", "tavro/enter", "---", "tavro/undo", "tavro/redo" }));
 }
 
 void TestMainWindow::toolBarsAreFixed()

@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUndoGroup>
 
 Tavro::Tavro(QWidget *parent, const char *name)
     : QMainWindow(parent)
@@ -108,6 +109,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
     quit->setMenuRole(QAction::QuitRole);
     menu->addAction(quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
+    addEditMenu(menuBar);
 
     auto *buttonToolBar = new QPEToolBar(this);
     buttonToolBar->setMovable(false);
@@ -127,6 +129,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
                                        QStringLiteral("Delete back to the start of the line"));
     m_enterButton = addToolButton(buttonToolBar, QStringLiteral("tavro/enter"),
                                   QStringLiteral("Line break (Return)"));
+    addHistoryButtons(buttonToolBar);
 
     m_document = std::make_unique<TavroDocument>();
     loadPage(0);
@@ -157,6 +160,8 @@ Tavro::Tavro(QWidget *parent, const char *name)
     // After the tab change above has saved, loaded or refused.
     connect(m_tabs, &QTabWidget::currentChanged, this, &Tavro::followCurrentPage);
     followCurrentPage();
+    connect(m_tabs, &QTabWidget::currentChanged, this, &Tavro::followCurrentHistory);
+    followCurrentHistory();
 }
 
 Tavro::~Tavro()
@@ -193,6 +198,7 @@ TavroWidget *Tavro::addPage(int n)
     connect(m_enterButton, &QToolButton::clicked, widget, &TavroWidget::slotEnter);
     connect(m_twoLineButton, &QToolButton::toggled, widget, &TavroWidget::setTwoLineMode);
     connect(widget, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
+    m_histories->addStack(widget->editor()->history());
 
     m_tabs->addTab(widget, QString::number(n));
     m_pages.push_back(std::move(page));

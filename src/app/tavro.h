@@ -12,9 +12,11 @@ QT_BEGIN_NAMESPACE
 class QAction;
 class QActionGroup;
 class QCloseEvent;
+class QMenuBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class QUndoGroup;
 QT_END_NAMESPACE
 
 class TavroDocument;
@@ -42,6 +44,9 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     // The title and the status bar.
     TavroStatus *status() const { return m_status; }
+    // The "Edit" menu's entries; they act on the current page's history.
+    QAction *undoAction() const { return m_undoAction; }
+    QAction *redoAction() const { return m_redoAction; }
 
 public slots:
     void slotPoint();
@@ -78,6 +83,12 @@ private:
     void removePageFiles(int i, int oldCount);
     // Numbers the pages and labels their tabs 0, 1, 2, ... in tab order.
     void renumberPages();
+    // The "Edit" menu with Undo and Redo, which follow the current page's history, and
+    // their tool buttons.
+    void addEditMenu(QMenuBar *menuBar);
+    void addHistoryButtons(QToolBar *toolBar);
+    // Makes the current page's history the one Undo and Redo act on.
+    void followCurrentHistory();
 
     std::unique_ptr<TavroDocument> m_document;
     TavroWidget *m_currentPage = nullptr;
@@ -85,6 +96,10 @@ private:
     std::vector<std::unique_ptr<TavroWidget>> m_pages;
     int m_pageCount = 0;
     QTabWidget *m_tabs = nullptr;
+    // Holds every page's history; the active one is the current page's.
+    QUndoGroup *m_histories = nullptr;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
     QToolButton *m_spaceButton = nullptr;
     QToolButton *m_backspaceButton = nullptr;
     QToolButton *m_deleteLineButton = nullptr;

@@ -171,7 +171,8 @@ void Tavro::slotClear()
     if (!confirm(QStringLiteral("Clear Page"))) {
         return;
     }
-    m_document->reset();
+    // One step of the page's history, so the whole page can come back.
+    m_currentPage->editor()->clearPage(m_currentPage->cursorIndex());
     const int n = m_currentPage->pageNumber();
     const bool saved = savePage(n);
     m_currentPage->setCursorAt(0, 0);

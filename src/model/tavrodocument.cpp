@@ -1,5 +1,8 @@
 #include "tavrodocument.h"
 
+#include <algorithm>
+#include <utility>
+
 TavroDocument::TavroDocument()
 {
     reset();
@@ -27,6 +30,39 @@ bool TavroDocument::removeAt(int i)
     }
     m_chars.removeAt(i);
     return true;
+}
+
+bool TavroDocument::insertRun(int i, const QList<TavroChar> &run)
+{
+    if (i < 0 || i >= count()) {
+        return false;
+    }
+    m_chars.insert(i, run.size(), TavroChar());
+    std::copy(run.cbegin(), run.cend(), m_chars.begin() + i);
+    return true;
+}
+
+QList<TavroChar> TavroDocument::removeRun(int i, int n)
+{
+    if (i < 0 || n < 0 || n > count() - i) {
+        return {};
+    }
+    QList<TavroChar> removed = m_chars.mid(i, n);
+    m_chars.remove(i, n);
+    return removed;
+}
+
+QList<TavroChar> TavroDocument::takeCharacters()
+{
+    QList<TavroChar> taken = std::exchange(m_chars, QList<TavroChar>());
+    m_chars.append(endMarker());
+    return taken;
+}
+
+void TavroDocument::setCharacters(QList<TavroChar> characters)
+{
+    m_chars = std::move(characters);
+    ensureEndMarker();
 }
 
 bool TavroDocument::ensureEndMarker()

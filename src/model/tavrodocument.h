@@ -32,6 +32,16 @@ public:
     bool insertAt(int i, const TavroChar &c);
     // Removes the character at i, the last one included; refuses i outside 0 .. count() - 1.
     bool removeAt(int i);
+    // Runs of characters, for edits that take several at once, with the same bounds as
+    // insertAt() and removeAt(). removeRun() returns what it removed, nothing when it refuses.
+    bool insertRun(int i, const QList<TavroChar> &run);
+    QList<TavroChar> removeRun(int i, int n);
+    // Hands over every character and leaves only the end marker; copies nothing, so a page
+    // of any size goes in constant time.
+    QList<TavroChar> takeCharacters();
+    // Takes these characters as the whole document, without copying them; appends the end
+    // marker when they lack it.
+    void setCharacters(QList<TavroChar> characters);
     // Appends the end marker when the last character is not one (a page file may lack it).
     bool ensureEndMarker();
 

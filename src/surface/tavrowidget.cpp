@@ -36,8 +36,14 @@ bool axisTurns(int newStep, int oldStep)
 TavroWidget::TavroWidget(QWidget *parent, const char *name, TavroDocument *document, bool readOnly)
     : QWidget(parent)
     , m_document(document)
+    , m_editor(document)
     , m_readOnly(readOnly)
 {
+    // Every edit, undo and redo moves the cursor to where its change was; the command
+    // repaints the page afterwards.
+    connect(&m_editor, &PageEditor::cursorPlaced, this,
+            [this](int cursor) { m_cursorIndex = cursor; });
+
     setObjectName(QString::fromLatin1(name));
     setFocusPolicy(m_readOnly ? Qt::NoFocus : Qt::StrongFocus);
 
@@ -83,8 +89,7 @@ void TavroWidget::slotSpace()
         return;
     }
     commitPendingGlyph();
-    m_document->insertAt(m_cursorIndex, TavroChar(QStringLiteral(" ")));
-    ++m_cursorIndex;
+    m_editor.insertSpace(m_cursorIndex);
     repaintPage();
 }
 
@@ -94,34 +99,17 @@ void TavroWidget::slotBS()
         return;
     }
     commitPendingGlyph();
-    if (m_cursorIndex > 0) {
-        --m_cursorIndex;
-        m_document->removeAt(m_cursorIndex);
-    }
+    m_editor.backspace(m_cursorIndex);
     repaintPage();
 }
 
-// Removes everything back to the previous line break and keeps that break, unless the
-// cursor stands right behind it: then the break alone goes, joining the line to the one
-// above. Lines wrapped at the widget's width do not count as line ends.
 void TavroWidget::slotDeleteLine()
 {
     if (!isVisible()) {
         return;
     }
     commitPendingGlyph();
-    const int start = m_cursorIndex;
-    while (m_cursorIndex > 0) {
-        if (m_document->at(m_cursorIndex - 1).isLineBreak()) {
-            if (m_cursorIndex == start) {
-                --m_cursorIndex;
-                m_document->removeAt(m_cursorIndex);
-            }
-            break;
-        }
-        --m_cursorIndex;
-        m_document->removeAt(m_cursorIndex);
-    }
+    m_editor.deleteLine(m_cursorIndex);
     repaintPage();
 }
 
@@ -131,8 +119,23 @@ void TavroWidget::slotEnter()
         return;
     }
     commitPendingGlyph();
-    m_document->insertAt(m_cursorIndex, TavroChar(QStringLiteral("\n")));
-    ++m_cursorIndex;
+    m_editor.insertLineBreak(m_cursorIndex);
+    repaintPage();
+}
+
+// A glyph still waiting belongs to the history before the step is taken back, as before
+// every other command, so its ink is never lost: it is the step undo takes back.
+void TavroWidget::undo()
+{
+    commitPendingGlyph();
+    m_editor.undo();
+    repaintPage();
+}
+
+void TavroWidget::redo()
+{
+    commitPendingGlyph();
+    m_editor.redo();
     repaintPage();
 }
 
@@ -156,8 +159,7 @@ void TavroWidget::slotTimeOut()
 {
     TavroChar glyph(height() / 3);
     glyph.setStroke(m_strokePoints, m_strokeBits);
-    m_document->insertAt(m_cursorIndex, glyph);
-    ++m_cursorIndex;
+    m_editor.insertGlyph(m_cursorIndex, glyph);
     repaintPage();
     m_strokePoints.clear();
     m_strokeBits.clear();

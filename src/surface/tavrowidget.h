@@ -1,6 +1,8 @@
 #ifndef TAVROWIDGET_H
 #define TAVROWIDGET_H
 
+#include "pageeditor.h"
+
 #include <QBitArray>
 #include <QPixmap>
 #include <QPoint>
@@ -18,7 +20,8 @@ class TavroDocument;
 // The writing surface of one page. It thins the pen positions of a glyph, shows them as red
 // live ink, and 500 ms after the pen is lifted (or at once when the pen comes down in the
 // other half in two-line mode) commits them as one Stroke character at the cursor. It also
-// carries the editing commands and the cursor. Every widget edits the one shared document.
+// carries the editing commands and the cursor; its PageEditor carries the commands out and
+// keeps the page's history. Every widget edits the one shared document.
 class TavroWidget : public QWidget
 {
     Q_OBJECT
@@ -58,6 +61,13 @@ public:
 
     // Places the cursor where a tap at (x, y) would, and repaints.
     void setCursorAt(int x, int y);
+
+    // The page's edits and their history; every change of the page goes through it.
+    PageEditor *editor() { return &m_editor; }
+    // Take back and replay the page's last step, with the cursor where its change was;
+    // a glyph waiting for its timer is committed first.
+    void undo();
+    void redo();
 
 public slots:
     void slotSpace();
@@ -103,6 +113,7 @@ private:
     void repaintPage();
 
     TavroDocument *m_document;
+    PageEditor m_editor;
     int m_pageNumber = 0;
     int m_cursorIndex = 0;
     const bool m_readOnly;

@@ -1,0 +1,87 @@
+// Undo and Redo: the "Edit" menu and its tool buttons act on the history of the page on
+// the current tab; every page keeps its own for as long as its tab exists.
+
+#include "tavro.h"
+
+#include "pageeditor.h"
+#include "resource.h"
+#include "tavrowidget.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+namespace {
+
+// "Undo Glyph", or "Undo" alone when there is nothing to undo.
+QString entryText(const QString &verb, const QString &step)
+{
+    return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
+}
+
+} // namespace
+
+void Tavro::addEditMenu(QMenuBar *menuBar)
+{
+    m_histories = new QUndoGroup(this);
+
+    const auto makeAction = [this](const QString &verb, const char *name, const char *iconName,
+                                   QKeySequence::StandardKey keys, void (TavroWidget::*step)()) {
+        auto *action = new QAction(verb, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setIcon(Resource::loadIcon(QString::fromLatin1(iconName)));
+        // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y: none of them is a key the page takes.
+        action->setShortcuts(keys);
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, step] { (m_currentPage->*step)(); });
+        // The window carries the keys too, so they work whether or not the menu was opened.
+        addAction(action);
+        return action;
+    };
+    m_undoAction = makeAction(QStringLiteral("Undo"), "undoAction", "tavro/undo",
+                              QKeySequence::Undo, &TavroWidget::undo);
+    m_redoAction = makeAction(QStringLiteral("Redo"), "redoAction", "tavro/redo",
+                              QKeySequence::Redo, &TavroWidget::redo);
+
+    connect(m_histories, &QUndoGroup::canUndoChanged, m_undoAction, &QAction::setEnabled);
+    connect(m_histories, &QUndoGroup::canRedoChanged, m_redoAction, &QAction::setEnabled);
+    connect(m_histories, &QUndoGroup::undoTextChanged, m_undoAction, [this](const QString &step) {
+        m_undoAction->setText(entryText(QStringLiteral("Undo"), step));
+    });
+    connect(m_histories, &QUndoGroup::redoTextChanged, m_redoAction, [this](const QString &step) {
+        m_redoAction->setText(entryText(QStringLiteral("Redo"), step));
+    });
+
+    auto *editMenu = new QMenu(QStringLiteral("Edit"), this);
+    editMenu->addAction(m_undoAction);
+    editMenu->addAction(m_redoAction);
+    menuBar->addMenu(editMenu);
+}
+
+void Tavro::addHistoryButtons(QToolBar *toolBar)
+{
+    toolBar->addSeparator();
+    for (QAction *action : { m_undoAction, m_redoAction }) {
+        auto *button = new QToolButton(toolBar);
+        button->setObjectName(action == m_undoAction ? QStringLiteral("tavro/undo")
+                                                     : QStringLiteral("tavro/redo"));
+        // The button shows the action's icon, state and text (as its tool tip).
+        button->setDefaultAction(action);
+        // The keyboard stays with the page, as with the other buttons.
+        button->setFocusPolicy(Qt::NoFocus);
+        toolBar->addWidget(button);
+    }
+}
+
+void Tavro::followCurrentHistory()
+{
+    PageEditor *const editor = m_currentPage->editor();
+    // The page was loaded from its file again when it became current.
+    editor->pageReloaded();
+    m_histories->setActiveStack(editor->history());
+}

@@ -1,0 +1,136 @@
+#include "pageeditor.h"
+
+#include "editcommands.h"
+#include "tavrodocument.h"
+
+#include <utility>
+
+PageEditor::PageEditor(TavroDocument *document, QObject *parent)
+    : QObject(parent)
+    , m_document(document)
+{
+    m_history.setUndoLimit(HistoryLimit);
+    // Every push, undo and redo of a step ends here, whoever ran it.
+    connect(&m_history, &QUndoStack::indexChanged, this,
+            [this] { m_expectedCount = m_document->count(); });
+}
+
+PageEditor::~PageEditor() = default;
+
+void PageEditor::insertGlyph(int cursor, const TavroChar &glyph)
+{
+    if (acceptsCursor(cursor)) {
+        push(new GlyphCommand(this, cursor, glyph));
+    }
+}
+
+void PageEditor::insertSpace(int cursor)
+{
+    if (acceptsCursor(cursor)) {
+        push(new SpaceCommand(this, cursor));
+    }
+}
+
+void PageEditor::insertLineBreak(int cursor)
+{
+    if (acceptsCursor(cursor)) {
+        push(new LineBreakCommand(this, cursor));
+    }
+}
+
+void PageEditor::backspace(int cursor)
+{
+    if (acceptsCursor(cursor) && cursor > 0) {
+        push(new BackspaceCommand(this, cursor));
+    }
+}
+
+void PageEditor::deleteLine(int cursor)
+{
+    if (!acceptsCursor(cursor) || cursor == 0) {
+        return;
+    }
+    int from = cursor;
+    if (m_document->at(from - 1).isLineBreak()) {
+        --from;
+    } else {
+        while (from > 0 && !m_document->at(from - 1).isLineBreak()) {
+            --from;
+        }
+    }
+    push(new DeleteLineCommand(this, from, cursor));
+}
+
+void PageEditor::clearPage(int cursor)
+{
+    const bool empty = m_document->count() == 1 && m_document->at(0).isEndMarker();
+    if (acceptsCursor(cursor) && !empty) {
+        push(new ClearPageCommand(this, cursor));
+    }
+}
+
+void PageEditor::undo()
+{
+    m_history.undo();
+}
+
+void PageEditor::redo()
+{
+    m_history.redo();
+}
+
+void PageEditor::pageReloaded()
+{
+    if (m_expectedCount >= 0 && m_document->count() != m_expectedCount) {
+        m_history.clear();
+        m_expectedCount = -1;
+    }
+}
+
+bool PageEditor::acceptsCursor(int cursor) const
+{
+    return cursor >= 0 && cursor < m_document->count();
+}
+
+void PageEditor::push(QUndoCommand *command)
+{
+    // The stack owns the command from here on, also when it drops it at the limit.
+    m_history.push(command);
+}
+
+// --- the changes the commands make --------------------------------------------------------
+
+void PageEditor::insertCharacters(int at, const QList<TavroChar> &run)
+{
+    if (m_document->insertRun(at, run)) {
+        emit contentChanged(at);
+    }
+}
+
+QList<TavroChar> PageEditor::removeCharacters(int at, int count)
+{
+    QList<TavroChar> removed = m_document->removeRun(at, count);
+    if (!removed.isEmpty()) {
+        emit contentChanged(at);
+    }
+    return removed;
+}
+
+QList<TavroChar> PageEditor::takeAllCharacters()
+{
+    QList<TavroChar> taken = m_document->takeCharacters();
+    emit contentChanged(0);
+    return taken;
+}
+
+void PageEditor::restoreAllCharacters(QList<TavroChar> characters)
+{
+    m_document->setCharacters(std::move(characters));
+    emit contentChanged(0);
+}
+
+void PageEditor::placeCursor(int cursor)
+{
+    // A document that changed under the history may be shorter than the step remembers.
+    emit cursorPlaced(qBound(0, cursor, m_document->count() - 1));
+}
