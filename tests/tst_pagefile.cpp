@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -488,11 +489,24 @@ void tst_PageFile::saveFailureKeepsThePreviousFile()
     QCOMPARE(left, QStringList { QStringLiteral("0.tavro") });
 }
 
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 void tst_PageFile::saveIntoUnwritableFolderFails()
 {
-    // A plain file where the folder should be, and a folder without write permission.
+    // A plain file where the folder should be, or further up the path: this holds for
+    // root, whom no permission stops.
     const QString blocker = writeFile(QByteArray("not a folder"));
     QVERIFY(!TavroDocument().save(blocker + QStringLiteral("/0.tavro")));
+    QVERIFY(!TavroDocument().save(blocker + QStringLiteral("/Applications/tavro/0.tavro")));
+    QCOMPARE(QFileInfo(blocker).size(), qint64(12));
 
     const QString folder = m_dir->filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(folder));
@@ -500,19 +514,35 @@ void tst_PageFile::saveIntoUnwritableFolderFails()
     TavroDocument page;
     page.insertAt(0, workedGlyph());
     QVERIFY(page.save(path));
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    if (geteuid() == 0) {
+
+    // A write the system refuses part-way, also for root: a file-size limit below the size
+    // of the new page. Without the signal ignored, the limit would end this process.
+    TavroDocument larger;
+    for (int i = 0; i < 100; ++i) {
+        larger.insertAt(0, workedGlyph());
+    }
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previousLimit;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool savedOverLimit = larger.save(path);
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    std::signal(SIGXFSZ, previousHandler);
+    QVERIFY(!savedOverLimit);
+    QCOMPARE(readFile(path).toHex(), workedExample().toHex());
+
+    // A folder without write permission, where permissions bind.
+    if (geteuid() != 0) {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const bool saved = TavroDocument().save(path);
         QFile::setPermissions(
             folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QSKIP("permissions do not bind root; the size-limit test covers a failing write");
+        QVERIFY(!saved);
+        QCOMPARE(readFile(path).toHex(), workedExample().toHex());
     }
-    const bool saved = TavroDocument().save(path);
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(!saved);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().toHex(), workedExample().toHex());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "0.tavro" });
 }
 
 QTEST_APPLESS_MAIN(tst_PageFile)

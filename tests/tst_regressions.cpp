@@ -1,10 +1,14 @@
 // Runs every page file in tests/regressions/ through the fuzzer's checks: each one once
-// crashed the reader, the layout or the painter, or broke one of their invariants.
+// crashed the reader, the layout or the painter, or broke one of their invariants, or is one
+// of the hostile pages the fuzzer starts from.
 
 #include "pagecheck.h"
+#include "pagestore.h"
+#include "tavrodocument.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +19,8 @@ class tst_Regressions : public QObject
 private slots:
     void pageFile_data();
     void pageFile();
+    void loadPath_data();
+    void loadPath();
 
 private:
     QTemporaryDir m_dir;
@@ -31,9 +37,7 @@ void tst_Regressions::pageFile_data()
             QTest::newRow(qPrintable(name)) << folder.filePath(name);
         }
     }
-    if (names.size() <= 1) {
-        QSKIP("no page file has made the fuzzer fail yet");
-    }
+    QVERIFY(names.size() > 1);
 }
 
 void tst_Regressions::pageFile()
@@ -44,6 +48,23 @@ void tst_Regressions::pageFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString fault = checkPageFile(file.readAll(), m_dir.filePath(QStringLiteral("page")));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void tst_Regressions::loadPath_data()
+{
+    pageFile_data();
+}
+
+void tst_Regressions::loadPath()
+{
+    // What the window and the exporter make of the file: a page they can write on.
+    QFETCH(QString, path);
+    TavroDocument document;
+    const PageReadResult load = PageStore::loadFile(path, document);
+    QVERIFY(load.status == PageReadResult::Complete || load.status == PageReadResult::Damaged);
+    QVERIFY(document.count() >= 1);
+    QVERIFY(document.at(document.count() - 1).isEndMarker());
+    QVERIFY(document.count() <= 1 + QFileInfo(path).size());
 }
 
 QTEST_APPLESS_MAIN(tst_Regressions)

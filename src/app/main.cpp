@@ -1,5 +1,6 @@
 #include "qpeapplication.h"
 #include "tavro.h"
+#include "tavropaths.h"
 #include "tavrosession.h"
 
 #include <cstdio>
@@ -12,6 +13,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr,
                      "tavro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
                      "start it from a desktop session\n");
+        return 1;
+    }
+
+    // Every page lives under the home folder; without one there is nowhere to keep them.
+    if (homeFolder().isEmpty()) {
+        std::fprintf(stderr,
+                     "tavro: cannot find your home folder: HOME is unset and the user "
+                     "database gives none for this user\n");
         return 1;
     }
 

@@ -145,7 +145,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
     // Page 0 always exists; further pages follow for as long as their files do. The first
     // missing number ends the search, so files with higher numbers stay unseen.
     m_pageCount = 0;
-    while (m_pageCount == 0 || QFile::exists(pagePath(m_pageCount))) {
+    for (int pages = m_store.discoverPageCount(); m_pageCount < pages;) {
         slotNewPage();
     }
 

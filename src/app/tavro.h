@@ -1,7 +1,7 @@
 #ifndef TAVRO_H
 #define TAVRO_H
 
-#include "tavropaths.h"
+#include "pagestore.h"
 
 #include <QMainWindow>
 
@@ -35,7 +35,7 @@ public:
 
     TavroWidget *addPage(int n);
     void setPageSize(TavroWidget *page, int h);
-    bool savePage(int n);
+    StoreResult savePage(int n);
     void loadPage(int n);
 
     TavroDocument *document() const { return m_document.get(); }
@@ -47,6 +47,8 @@ public:
     // The "Edit" menu's entries; they act on the current page's history.
     QAction *undoAction() const { return m_undoAction; }
     QAction *redoAction() const { return m_redoAction; }
+    // The page and memo files of the home folder the window was opened on.
+    const PageStore &store() const { return m_store; }
 
 public slots:
     void slotPoint();
@@ -74,10 +76,10 @@ private:
     void reportSave(int n, bool saved);
     // Runs the modal "Are you sure?" box; true only for Ok.
     bool confirm(const QString &caption);
-    // Tells that page n could not be saved, and what follows from that, if anything.
-    void warnSaveFailed(int n, const QString &consequence = QString());
+    // Tells that page n could not be saved and why, and what follows from that, if anything.
+    void warnSaveFailed(int n, const StoreResult &result, const QString &consequence = QString());
     // Asks whether to close although page n could not be saved; true for Ok.
-    bool confirmCloseUnsaved(int n);
+    bool confirmCloseUnsaved(int n, const StoreResult &result);
     // After page i of oldCount pages has been deleted: moves the files of the later pages
     // down by one, or removes page i's files when it was the last page.
     void removePageFiles(int i, int oldCount);
@@ -90,6 +92,7 @@ private:
     // Makes the current page's history the one Undo and Redo act on.
     void followCurrentHistory();
 
+    PageStore m_store;
     std::unique_ptr<TavroDocument> m_document;
     TavroWidget *m_currentPage = nullptr;
     // Owns the page widgets, in tab order; erasing one destroys its widget.

@@ -8,66 +8,30 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
 #include <algorithm>
-#include <cstdio>
 
-namespace {
-
-// Qt's own renames refuse to replace an existing file; POSIX rename() replaces it
-// atomically, so the target always holds either its old or its new content.
-bool replaceFile(const QString &from, const QString &to)
+StoreResult Tavro::savePage(int n)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Gives the file of number j the number j - 1. When number j has no file, number j - 1 is
-// left without one too, so nothing of the file that stood there before is shown in its place.
-void moveFileDown(const QString &from, const QString &to)
-{
-    if (QFile::exists(from)) {
-        replaceFile(from, to);
-    } else {
-        QFile::remove(to);
-    }
-}
-
-// On a desktop HOME/Applications usually does not exist yet, so the whole path is made.
-void ensurePageFolder()
-{
-    QDir().mkpath(pageFolder());
-}
-
-} // namespace
-
-bool Tavro::savePage(int n)
-{
-    ensurePageFolder();
-    const bool saved = m_document->save(pagePath(n));
-    reportSave(n, saved);
+    const StoreResult saved = m_store.save(n, *m_document);
+    reportSave(n, saved.ok());
     return saved;
 }
 
 void Tavro::loadPage(int n)
 {
-    ensurePageFolder();
-    m_document->reset();
-    m_document->load(pagePath(n));
-    // A damaged file, or a header with nothing after it, may lack the end marker; without
-    // it the cursor would have no place behind the last character and nothing could be
-    // written on the page.
-    m_document->ensureEndMarker();
+    m_store.load(n, *m_document);
 }
 
 void Tavro::closeEvent(QCloseEvent *event)
 {
     m_currentPage->commitPendingGlyph();
     const int n = m_currentPage->pageNumber();
-    if (savePage(n) || confirmCloseUnsaved(n)) {
+    const StoreResult saved = savePage(n);
+    if (saved.ok() || confirmCloseUnsaved(n, saved)) {
         event->accept();
     } else {
         event->ignore();
@@ -84,7 +48,8 @@ void Tavro::slotTabChanged(QWidget *widget)
     // is loaded into the shared document next.
     m_currentPage->commitPendingGlyph();
     const int leftNumber = m_currentPage->pageNumber();
-    if (!savePage(leftNumber) && !m_deletingPage) {
+    const StoreResult saved = savePage(leftNumber);
+    if (!saved.ok() && !m_deletingPage) {
         // Loading the other page into the document would drop the edits that could not be
         // written, so the page that was left stays current until it can be saved.
         {
@@ -92,7 +57,8 @@ void Tavro::slotTabChanged(QWidget *widget)
             m_tabs->setCurrentWidget(m_currentPage);
         }
         m_currentPage->setFocus();
-        warnSaveFailed(leftNumber, QStringLiteral("It stays open, so that nothing of it is lost."));
+        warnSaveFailed(leftNumber, saved,
+                       QStringLiteral("It stays open, so that nothing of it is lost."));
         return;
     }
 
@@ -137,18 +103,15 @@ void Tavro::slotDeletePage()
 
 void Tavro::removePageFiles(int i, int oldCount)
 {
-    if (i == oldCount - 1) {
-        QFile::remove(pagePath(i));
-        QFile::remove(memoPath(i));
-        return;
-    }
-    // Ascending, so each file moves onto a number that has just been vacated; the first
-    // move replaces the files of the deleted page.
-    for (int j = i + 1; j < oldCount; ++j) {
-        moveFileDown(pagePath(j), pagePath(j - 1));
-    }
-    for (int j = i + 1; j < oldCount; ++j) {
-        moveFileDown(memoPath(j), memoPath(j - 1));
+    const StoreResult removed = m_store.removePage(i, oldCount);
+    if (!removed.ok()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete Page"),
+                        QStringLiteral("The files of the pages after page %1 could not all be "
+                                       "given their new numbers in %2.\n%3")
+                            .arg(QString::number(i), QDir::toNativeSeparators(m_store.pageFolder()),
+                                 removed.reason()),
+                        QMessageBox::Ok, this);
+        box.exec();
     }
 }
 
@@ -174,10 +137,10 @@ void Tavro::slotClear()
     // One step of the page's history, so the whole page can come back.
     m_currentPage->editor()->clearPage(m_currentPage->cursorIndex());
     const int n = m_currentPage->pageNumber();
-    const bool saved = savePage(n);
+    const StoreResult saved = savePage(n);
     m_currentPage->setCursorAt(0, 0);
-    if (!saved) {
-        warnSaveFailed(n);
+    if (!saved.ok()) {
+        warnSaveFailed(n, saved);
     }
 }
 
@@ -192,10 +155,11 @@ bool Tavro::confirm(const QString &caption)
     return box.exec() == QMessageBox::Ok;
 }
 
-void Tavro::warnSaveFailed(int n, const QString &consequence)
+void Tavro::warnSaveFailed(int n, const StoreResult &result, const QString &consequence)
 {
-    QString text = QStringLiteral("Page %1 could not be saved to %2.")
-                       .arg(QString::number(n), QDir::toNativeSeparators(pagePath(n)));
+    QString text = QStringLiteral("Page %1 could not be saved to %2.\n%3")
+                       .arg(QString::number(n), QDir::toNativeSeparators(m_store.pagePath(n)),
+                            result.reason());
     if (!consequence.isEmpty()) {
         text += QLatin1Char('\n') + consequence;
     }
@@ -203,12 +167,13 @@ void Tavro::warnSaveFailed(int n, const QString &consequence)
     box.exec();
 }
 
-bool Tavro::confirmCloseUnsaved(int n)
+bool Tavro::confirmCloseUnsaved(int n, const StoreResult &result)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Page"),
-                    QStringLiteral("Page %1 could not be saved to %2.\n"
+                    QStringLiteral("Page %1 could not be saved to %2.\n%3\n"
                                    "Close anyway and lose its changes?")
-                        .arg(QString::number(n), QDir::toNativeSeparators(pagePath(n))),
+                        .arg(QString::number(n), QDir::toNativeSeparators(m_store.pagePath(n)),
+                             result.reason()),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);

@@ -3,10 +3,15 @@
 
 #include "filestatus.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Why an atomic write must not put a new file at path, or an empty string when it may. Only
 // a regular file or nothing at all is ever replaced: QSaveFile would otherwise rename a new
@@ -32,6 +37,30 @@ inline QString writeErrorText(const QFileDevice &file, int error)
     return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
 }
 
+// Makes the names in a folder durable: after a rename into it, the folder's own entry has
+// to reach the disk too, or a power cut can bring back the old file. File systems that
+// cannot sync a folder (EINVAL) keep their names durable by other means.
+inline bool syncFolder(const QString &folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
+}
+
+// The folder that holds path, for syncFolder(); for a link, the folder of what it leads to,
+// which is where an atomic write renames its file.
+inline QString folderOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? info.absolutePath() : QFileInfo(target).absolutePath();
+}
+
 namespace savefile_detail {
 inline bool fail(QString *error, const QString &text)
 {
@@ -49,6 +78,7 @@ inline bool fail(QString *error, const QString &text)
 // place of the good one; flushing first makes that failure count. On failure error (when
 // given) holds the system's words for it, such as "No space left on device": the file's
 // own error string is replaced by "Writing canceled by application" once it is cancelled.
+// On success the replacement is durable: the folder has been synced after the rename.
 inline bool commitSaveFile(QSaveFile &file, QString *error = nullptr)
 {
     const QString problem = saveTargetProblem(file.fileName());
@@ -64,6 +94,11 @@ inline bool commitSaveFile(QSaveFile &file, QString *error = nullptr)
     }
     if (!file.commit()) {
         return savefile_detail::fail(error, file.errorString());
+    }
+    // The new file is in place; the rename itself becomes durable with its folder.
+    errno = 0;
+    if (!syncFolder(folderOf(file.fileName()))) {
+        return savefile_detail::fail(error, QString::fromLocal8Bit(std::strerror(errno)));
     }
     return true;
 }

@@ -1,0 +1,108 @@
+#include "pagestore.h"
+
+#include "durablefile.h"
+#include "tavrodocument.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+PageStore::PageStore(const QString &home)
+    : m_home(home)
+    , m_pageFolder(pageFolderIn(home))
+    , m_memoFolder(memoFolderIn(home))
+{
+}
+
+int PageStore::discoverPageCount() const
+{
+    int count = 1;
+    while (QFileInfo::exists(pagePath(count))) {
+        ++count;
+    }
+    return count;
+}
+
+PageReadResult PageStore::load(int n, TavroDocument &document) const
+{
+    // On a desktop HOME/Applications usually does not exist yet, so the whole path is made.
+    QDir().mkpath(m_pageFolder);
+    return loadFile(pagePath(n), document);
+}
+
+PageReadResult PageStore::loadFile(const QString &path, TavroDocument &document)
+{
+    document.reset();
+    PageReadResult result;
+    // The reader looks at the file's type before it opens it, so nothing here blocks; a
+    // file it cannot read leaves the empty page.
+    document.load(path, result);
+    // A damaged file, or a header with nothing after it, may lack the end marker; without
+    // it the cursor would have no place behind the last character.
+    document.ensureEndMarker();
+    return result;
+}
+
+StoreResult PageStore::save(int n, const TavroDocument &document) const
+{
+    if (!QDir().mkpath(m_pageFolder)) {
+        const int error = errno;
+        return StoreResult::failure(QStringLiteral("The folder %1 cannot be made: %2")
+                                        .arg(QDir::toNativeSeparators(m_pageFolder),
+                                             systemErrorText(error)));
+    }
+    QString error;
+    if (!document.save(pagePath(n), error)) {
+        return StoreResult::failure(error);
+    }
+    return StoreResult::success();
+}
+
+bool PageStore::nextStep() const
+{
+    return !m_stepHook || m_stepHook();
+}
+
+StoreResult PageStore::removePage(int i, int count) const
+{
+    const StoreResult stopped = StoreResult::failure(QStringLiteral("Stopped."));
+    // Number j - 1 takes over page j, for every j after i. Each number is first left
+    // without a memo, then given the page, then the memo, so a number never pairs one
+    // page with another's memo; page j stays under j until j itself is taken over, so a
+    // stop in between shows it twice rather than not at all.
+    for (int j = i + 1; j < count; ++j) {
+        if (!nextStep()) {
+            return stopped;
+        }
+        removeFile(memoPath(j - 1));
+
+        if (!nextStep()) {
+            return stopped;
+        }
+        const StoreResult moved = QFileInfo::exists(pagePath(j))
+            ? duplicateFile(pagePath(j), pagePath(j - 1))
+            // Without a file of its own, number j - 1 shows nothing of what stood there.
+            : removeFile(pagePath(j - 1));
+        if (!moved.ok()) {
+            return moved;
+        }
+
+        if (QFileInfo::exists(memoPath(j))) {
+            if (!nextStep()) {
+                return stopped;
+            }
+            duplicateFile(memoPath(j), memoPath(j - 1));
+        }
+    }
+    // The last number now holds a copy of the page before it, or the deleted page when i
+    // was the last: memo first, then page, as for every number above.
+    if (!nextStep()) {
+        return stopped;
+    }
+    removeFile(memoPath(count - 1));
+    if (!nextStep()) {
+        return stopped;
+    }
+    return removeFile(pagePath(count - 1));
+}
