@@ -6,6 +6,7 @@
 // at the end gives every figure with its target, and the exit status is 1 when a figure
 // misses its target.
 
+#include "benchedit.h"
 #include "benchpages.h"
 #include "segmentrecorder.h"
 #include "tavrodocument.h"
@@ -503,6 +504,8 @@ void registerBenchmarks()
     add("HitTest_100000Glyphs", hitTest, &inputs->largePage);
     add("Export_10Glyphs", exportPage, &inputs->tinyExportPath);
     add("Export_1000Glyphs", exportPage, &inputs->exportPath);
+    add("GlyphCommit_WithHistory", glyphCommitWithHistory);
+    add("GlyphCommit_WithoutHistory", glyphCommitWithoutHistory);
 }
 
 } // namespace
@@ -563,6 +566,7 @@ int main(int argc, char *argv[])
     benchmark::Shutdown();
 
     const std::optional<double> memory = loadMemoryRatio();
+    const std::optional<double> historyMemory = historyMemoryRatio();
     const std::vector<Figure> figures = {
         { "pen move on a page of 10,000 characters / on an empty page",
           ratio(times, "PenMove_10000Characters", "PenMove_EmptyPage"), 1.2 },
@@ -581,6 +585,10 @@ int main(int argc, char *argv[])
         { "peak memory of loading 100,000 glyphs, above an empty document / file size", memory, 2 },
         { "tavro-export of 1,000 glyphs / of 10 glyphs",
           ratio(times, "Export_1000Glyphs", "Export_10Glyphs"), 0 },
+        { "glyph commit on 10,000 characters with its undo step / without",
+          ratio(times, "GlyphCommit_WithHistory", "GlyphCommit_WithoutHistory"), 1.1 },
+        { "history of 1,000 edits on 100,000 glyphs, heap it holds / the page's heap",
+          historyMemory, 0.1 },
     };
     return printFigures(figures) ? 0 : 1;
 }
