@@ -102,6 +102,8 @@ private slots:
     void focusStaysWithThePageAfterATab();
     void titleAndStatusFollowTheTabs();
     void statusTellsAFailingSave();
+    void titleMarksEditsUntilSaved_data();
+    void titleMarksEditsUntilSaved();
     void statusAfterExportPng();
     void dialogsHaveTitles();
     void sizeMarkFollowsEachPage_data();
@@ -405,32 +407,88 @@ void tst_Shell::titleAndStatusFollowTheTabs()
     QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 1", "Page 1 of 3", "48 px", "Saved" }));
 }
 
+void tst_Shell::titleMarksEditsUntilSaved_data()
+{
+    QTest::addColumn<QString>("edit");
+
+    // Each is a change of the page: a key, a button, a glyph, an undo, a cleared page.
+    QTest::newRow("Space key") << "space key";
+    QTest::newRow("line break button") << "enter button";
+    QTest::newRow("glyph") << "glyph";
+    QTest::newRow("undo") << "undo";
+}
+
+void tst_Shell::titleMarksEditsUntilSaved()
+{
+    QFETCH(QString, edit);
+    openThreePages();
+    m_window->tabs()->setCurrentIndex(1);
+    TavroWidget *current = m_window->currentPage();
+    if (edit == QLatin1String("space key")) {
+        QTest::keyClick(current, Qt::Key_Space);
+    } else if (edit == QLatin1String("enter button")) {
+        button(*m_window, "tavro/enter")->click();
+    } else if (edit == QLatin1String("glyph")) {
+        writeStroke(current, QPoint(20, 5), QPoint(30, 14));
+        current->commitPendingGlyph();
+    } else {
+        // The undo of a space that was saved when the page was left and come back to.
+        QTest::keyClick(current, Qt::Key_Space);
+        m_window->tabs()->setCurrentIndex(2);
+        m_window->tabs()->setCurrentIndex(1);
+        QCOMPARE(statusField(*m_window, "statusSave"), QStringLiteral("Saved"));
+        m_window->undoAction()->trigger();
+    }
+    QCOMPARE(shown(*m_window),
+             (QStringList { "Tavro — page 1 •", "Page 1 of 3", "16 px", "Not saved yet" }));
+    QVERIFY(m_window->status()->hasUnsavedChanges());
+
+    // A size is no change of the page's content.
+    action(*m_window, "size24Action")->trigger();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavro — page 1 •"));
+
+    // Leaving saves it; the page come to is as in its file, and so is page 1 on return.
+    m_window->tabs()->setCurrentIndex(0);
+    QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 0", "Page 0 of 3", "16 px", "Saved" }));
+    m_window->tabs()->setCurrentIndex(1);
+    QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 1", "Page 1 of 3", "24 px", "Saved" }));
+}
+
 void tst_Shell::statusTellsAFailingSave()
 {
     openThreePages();
     m_window->tabs()->setCurrentIndex(1);
     QTest::keyClick(m_window->currentPage(), Qt::Key_Space);
 
-    // Leaving the page fails, so it stays; title and status say that it is not in its file.
+    // Leaving the page fails, so it stays; title and status say that it is not in its file,
+    // and why, in the words of the warning.
     blockPageFolder();
+    QString warning;
     {
         BoxAnswer ok(BoxAnswer::Ok);
         m_window->tabs()->setCurrentIndex(2);
         QVERIFY(ok.answered());
+        warning = ok.text();
     }
-    const QString notSaved = QStringLiteral("Not saved: could not write %1")
-                                 .arg(QDir::toNativeSeparators(pagePath(1)));
+    const QString notSaved = statusField(*m_window, "statusSave");
+    QVERIFY2(notSaved.startsWith(QStringLiteral("Not saved: ")), qPrintable(notSaved));
+    const QString reason = notSaved.mid(QStringLiteral("Not saved: ").size());
+    QVERIFY2(!reason.isEmpty() && warning.contains(reason), qPrintable(warning));
     QCOMPARE(shown(*m_window),
              (QStringList { "Tavro — page 1 •", "Page 1 of 3", "16 px", notSaved }));
     QVERIFY(m_window->status()->hasUnsavedChanges());
 
-    // Clearing fails to save too, and says so in the same words.
+    // Clearing fails to save too, and says so in the same words; an edit after a failed
+    // save does not hide the failure.
     {
         BoxAnswer answers({ BoxAnswer::Ok, BoxAnswer::Ok });
         action(*m_window, "clearPageAction")->trigger();
         QVERIFY(answers.answered());
     }
     QCOMPARE(statusField(*m_window, "statusSave"), notSaved);
+    QTest::keyClick(m_window->currentPage(), Qt::Key_Space);
+    QCOMPARE(statusField(*m_window, "statusSave"), notSaved);
+    QTest::keyClick(m_window->currentPage(), Qt::Key_Backspace);
 
     // Once the folder can be made again, the next save clears the mark.
     unblockPageFolder();

@@ -1,5 +1,6 @@
 #include "tavro.h"
 
+#include "pageeditor.h"
 #include "qpemenubar.h"
 #include "qpetoolbar.h"
 #include "resource.h"
@@ -198,6 +199,12 @@ TavroWidget *Tavro::addPage(int n)
     connect(m_enterButton, &QToolButton::clicked, widget, &TavroWidget::slotEnter);
     connect(m_twoLineButton, &QToolButton::toggled, widget, &TavroWidget::setTwoLineMode);
     connect(widget, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
+    // Only the page shown is edited; its changes are not in its file until the next save.
+    connect(widget->editor(), &PageEditor::contentChanged, this, [this, widget] {
+        if (widget == m_currentPage) {
+            m_status->showChanged();
+        }
+    });
     m_histories->addStack(widget->editor()->history());
 
     m_tabs->addTab(widget, QString::number(n));
@@ -251,16 +258,15 @@ void Tavro::followCurrentPage()
     m_currentPage->setFocus();
 }
 
-void Tavro::reportSave(int n, bool saved)
+void Tavro::reportSave(int n, const StoreResult &result)
 {
     if (!m_status || !m_currentPage || m_currentPage->pageNumber() != n) {
         return;
     }
-    if (saved) {
+    if (result.ok()) {
         m_status->showSaved();
     } else {
-        m_status->showNotSaved(
-            QStringLiteral("could not write %1").arg(QDir::toNativeSeparators(pagePath(n))));
+        m_status->showNotSaved(result.reason());
     }
 }
 

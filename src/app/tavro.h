@@ -73,7 +73,7 @@ private:
     // mark, the title and the status bar follow it, and it takes the keyboard.
     void followCurrentPage();
     // Tells the status bar how a save of page n went, when n is the page shown.
-    void reportSave(int n, bool saved);
+    void reportSave(int n, const StoreResult &result);
     // Runs the modal "Are you sure?" box; true only for Ok.
     bool confirm(const QString &caption);
     // Tells that page n could not be saved and why, and what follows from that, if anything.

@@ -17,7 +17,7 @@
 StoreResult Tavro::savePage(int n)
 {
     const StoreResult saved = m_store.save(n, *m_document);
-    reportSave(n, saved.ok());
+    reportSave(n, saved);
     return saved;
 }
 
