@@ -826,6 +826,7 @@ bool TavroDocument::load(const QString &path, PageReadResult &result)
     }
 
     m_chars.clear();
+    noteWholesaleChange();
     SharedValues shared;
     RecordReader<ChunkedFileInput> reader(input, &shared);
     while (!input.atEnd()) {

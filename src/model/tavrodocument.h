@@ -7,6 +7,9 @@
 #include <QList>
 #include <QPoint>
 
+#include <array>
+#include <optional>
+
 QT_BEGIN_NAMESPACE
 class QPainter;
 QT_END_NAMESPACE
@@ -14,10 +17,21 @@ QT_END_NAMESPACE
 // The characters of the page being edited, in order. Every document the program makes ends
 // with the end marker, a Text character with the empty text, so the cursor has a place
 // behind the last real character. Copies share the characters until one of them changes.
+// What stayed the same between two revisions of a document: its first unchangedPrefix and
+// its last unchangedSuffix characters. Everything between them may differ in any way.
+struct TavroDocumentChange
+{
+    int unchangedPrefix = 0;
+    int unchangedSuffix = 0;
+};
+
 class TavroDocument
 {
 public:
     TavroDocument();
+    // A copy starts a history of its own: no revision of the original is one of its own.
+    TavroDocument(const TavroDocument &other);
+    TavroDocument &operator=(const TavroDocument &other);
 
     // Leaves only the end marker.
     void reset();
@@ -62,8 +76,35 @@ public:
 
     static TavroChar endMarker() { return TavroChar(QString(QLatin1String(""))); }
 
+    // Every change of the characters gives the document a new revision, unique among all
+    // documents of the program, so a cache kept beside the document can tell whether it is
+    // still current and, through changeSince(), what it has to redo.
+    quint64 revision() const { return m_revision; }
+    // What stayed between `revision` and now; nothing when that revision is not one of this
+    // document's recent ones (too old, or taken before a reset, load or assignment).
+    std::optional<TavroDocumentChange> changeSince(quint64 revision) const;
+
 private:
+    // A change of the characters between the given prefix and suffix.
+    void noteEdit(int unchangedPrefix, int unchangedSuffix);
+    // A change nothing can be said about: every older revision is forgotten.
+    void noteWholesaleChange();
+
+    struct Edit
+    {
+        quint64 revision = 0; // the revision this edit (or these merged edits) led to
+        TavroDocumentChange change;
+    };
+    // Enough for the edits a view sees between two paints; older edits merge, which only
+    // widens the range a cache redoes.
+    static constexpr int EditLogSize = 16;
+
     QList<TavroChar> m_chars;
+    quint64 m_revision = 0;
+    // The revision before the oldest logged edit; nothing older can be told.
+    quint64 m_logStart = 0;
+    std::array<Edit, EditLogSize> m_edits;
+    int m_editCount = 0;
 };
 
 #endif // TAVRODOCUMENT_H

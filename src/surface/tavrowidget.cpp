@@ -4,6 +4,7 @@
 #include "tavrochar.h"
 #include "tavrodocument.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,6 +12,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cstdlib>
@@ -38,6 +42,7 @@ TavroWidget::TavroWidget(QWidget *parent, const char *name, TavroDocument *docum
     , m_document(document)
     , m_editor(document)
     , m_readOnly(readOnly)
+    , m_layout(document)
 {
     // Every edit, undo and redo moves the cursor to where its change was; the command
     // repaints the page afterwards.
@@ -58,6 +63,11 @@ TavroWidget::TavroWidget(QWidget *parent, const char *name, TavroDocument *docum
     m_commitTimer.setInterval(CommitDelay);
     connect(&m_commitTimer, &QTimer::timeout, this, &TavroWidget::slotTimeOut);
 
+    m_scrollBar = new QScrollBar(Qt::Vertical, this);
+    m_scrollBar->setFocusPolicy(Qt::NoFocus);
+    m_scrollBar->hide();
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, &TavroWidget::setScrollOffset);
+
     // Tablet and touch input are left untouched: a widget that ignores tablet events and does
     // not set Qt::WA_AcceptTouchEvents gets both as mouse events, the stylus tip and the
     // finger as the left button, with a release when the stylus or finger leaves the surface.
@@ -75,8 +85,104 @@ void TavroWidget::commitPendingGlyph()
 
 void TavroWidget::setCursorAt(int x, int y)
 {
-    m_cursorIndex = m_document->hitTest(x, y, width(), m_charHeight, m_charSpacing, m_lineSpacing);
+    m_cursorIndex = m_layout.hitTest(x, y, m_lineSpacing);
     repaintPage();
+}
+
+// --- scrolling ---------------------------------------------------------------------------
+
+int TavroWidget::surfaceWidth() const
+{
+    return m_scrollBar->isHidden() ? width() : qMax(0, width() - m_scrollBar->width());
+}
+
+void TavroWidget::setScrollOffset(int offset)
+{
+    const qint64 pageHeight = qint64(m_layout.lineCount()) * linePitch();
+    const int clamped = clampToInt(qBound(qint64(0), qint64(offset), qMax(qint64(0), pageHeight - height())));
+    if (clamped == m_scrollOffset) {
+        return;
+    }
+    m_scrollOffset = clamped;
+    {
+        const QSignalBlocker blocker(m_scrollBar);
+        m_scrollBar->setValue(m_scrollOffset);
+    }
+    m_inkRect = QRect();
+    repaint();
+}
+
+void TavroWidget::updateScrolling(bool followCursor)
+{
+    const qint64 pitch = linePitch();
+    // The bar is needed when the page does not fit at the widget's full width, so a page
+    // that fits keeps today's width and the bar never makes itself needed. A read-only view
+    // sits in a scroll area of its own, as tall as the page.
+    m_layout.setFlow(surfaceWidth(), m_charHeight, m_charSpacing);
+    const bool needed
+        = !m_readOnly && pitch > 0 && m_layout.exceedsLines(width(), height() / pitch);
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollBar);
+    m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
+    m_scrollBar->setVisible(needed);
+    m_layout.setFlow(surfaceWidth(), m_charHeight, m_charSpacing);
+
+    const qint64 pageHeight = qint64(m_layout.lineCount()) * pitch;
+    const qint64 maximum = needed ? qMax(qint64(0), pageHeight - height()) : 0;
+    qint64 offset = qBound(qint64(0), qint64(m_scrollOffset), maximum);
+    if (followCursor && needed) {
+        const qint64 top = qint64(m_layout.lineOf(m_cursorIndex)) * pitch;
+        const qint64 bottom = top + pitch - 1;
+        if (top < offset) {
+            offset = top;
+        }
+        // A line taller than the view shows its baseline, where the cursor and ink end.
+        if (bottom > offset + height() - 1) {
+            offset = bottom - height() + 1;
+        }
+        offset = qBound(qint64(0), offset, maximum);
+    }
+    m_scrollOffset = clampToInt(offset);
+    const QSignalBlocker blocker(m_scrollBar);
+    m_scrollBar->setRange(0, clampToInt(maximum));
+    m_scrollBar->setPageStep(qMax(1, height()));
+    m_scrollBar->setSingleStep(clampToInt(qMax(qint64(1), pitch)));
+    m_scrollBar->setValue(m_scrollOffset);
+}
+
+void TavroWidget::resizeEvent(QResizeEvent *event)
+{
+    updateScrolling(true);
+    QWidget::resizeEvent(event);
+}
+
+// The wheel moves the view a few lines a notch, a touchpad by its pixels; the cursor stays.
+void TavroWidget::wheelEvent(QWheelEvent *event)
+{
+    if (m_scrollBar->isHidden()) {
+        event->ignore();
+        return;
+    }
+    qint64 rows = -qint64(event->pixelDelta().y());
+    if (event->pixelDelta().isNull()) {
+        rows = -qint64(event->angleDelta().y()) * QApplication::wheelScrollLines() * linePitch() / 120;
+    }
+    setScrollOffset(clampToInt(m_scrollOffset + rows));
+    event->accept();
+}
+
+void TavroWidget::movePage(int direction)
+{
+    const qint64 pitch = linePitch();
+    if (pitch <= 0) {
+        return;
+    }
+    const qint64 rows = qMax(qint64(1), height() / pitch) * pitch * direction;
+    const int goalColumn = m_cursorPos.x();
+    m_scrollOffset = clampToInt(m_scrollOffset + rows);
+    setCursorAt(clampToInt(qint64(m_cursorPos.x()) - 1), clampToInt(m_cursorPos.y() + rows));
+    if (m_cursorIndex != 0) {
+        m_cursorPos.setX(goalColumn);
+    }
 }
 
 // --- editing commands --------------------------------------------------------------------
@@ -197,6 +303,21 @@ void TavroWidget::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down:
         moveVertically(1);
         break;
+    case Qt::Key_PageUp:
+        movePage(-1);
+        break;
+    case Qt::Key_PageDown:
+        movePage(1);
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!(event->modifiers() & Qt::ControlModifier)) {
+            QWidget::keyPressEvent(event);
+            break;
+        }
+        m_cursorIndex = event->key() == Qt::Key_Home ? 0 : qMax(0, m_document->count() - 1);
+        repaintPage();
+        break;
     default:
         // The keypad's Enter among them; the parent may want the key.
         QWidget::keyPressEvent(event);
@@ -276,7 +397,7 @@ void TavroWidget::mouseReleaseEvent(QMouseEvent *event)
     const QPoint p = event->position().toPoint();
     if (m_pointSelection) {
         m_pointSelection = false;
-        setCursorAt(p.x(), p.y());
+        setCursorAt(p.x(), clampToInt(qint64(p.y()) + m_scrollOffset));
         emit pointSelected();
         return;
     }
@@ -343,11 +464,11 @@ bool TavroWidget::isInOtherHalf(const QPoint &p) const
     if (!m_commitTimer.isActive()) {
         return false;
     }
-    if (width() < height()) {
+    if (surfaceWidth() < height()) {
         const int mid = height() / 2;
         return (qint64(m_lastPressPos.y()) - mid) * (qint64(p.y()) - mid) <= 0;
     }
-    const int mid = width() / 2;
+    const int mid = surfaceWidth() / 2;
     return (qint64(m_lastPressPos.x()) - mid) * (qint64(p.x()) - mid) <= 0;
 }
 
@@ -394,6 +515,8 @@ void TavroWidget::paintEvent(QPaintEvent *event)
         if (m_readOnly || !prepareCanvas()) {
             m_canvas = QPixmap();
             QPainter painter(this);
+            // Bounds the rows the flow walks to those the event asks for.
+            painter.setClipRegion(event->region());
             paintPageOn(&painter);
             return;
         }
@@ -406,10 +529,10 @@ void TavroWidget::paintEvent(QPaintEvent *event)
 
 void TavroWidget::paintPageOn(QPainter *painter)
 {
-    m_cursorPos = m_document->paintPage(painter, m_cursorIndex, width(), m_charHeight,
-                                        m_charSpacing, m_lineSpacing);
+    m_layout.setFlow(surfaceWidth(), m_charHeight, m_charSpacing);
+    m_cursorPos = m_layout.paint(painter, m_cursorIndex, m_lineSpacing, m_scrollOffset);
     if (!m_readOnly && m_twoLineMode) {
-        const int w = width();
+        const int w = surfaceWidth();
         const int h = height();
         painter->setPen(QPen(GuideColor, 1));
         if (w >= h) {
@@ -444,5 +567,6 @@ bool TavroWidget::canvasFitsWidget() const
 void TavroWidget::repaintPage()
 {
     m_inkRect = QRect();
+    updateScrolling(true);
     repaint();
 }

@@ -2,6 +2,7 @@
 #define TAVROWIDGET_H
 
 #include "pageeditor.h"
+#include "pagelayout.h"
 
 #include <QBitArray>
 #include <QPixmap>
@@ -13,6 +14,7 @@
 
 QT_BEGIN_NAMESPACE
 class QPainter;
+class QScrollBar;
 QT_END_NAMESPACE
 
 class TavroDocument;
@@ -22,6 +24,12 @@ class TavroDocument;
 // other half in two-line mode) commits them as one Stroke character at the cursor. It also
 // carries the editing commands and the cursor; its PageEditor carries the commands out and
 // keeps the page's history. Every widget edits the one shared document.
+//
+// A page taller than the widget scrolls: the widget shows the page's rows from scrollOffset()
+// on, with a scroll bar at its right edge while the page does not fit, and after every change
+// of the document, the cursor, the dimensions or the size it scrolls as little as needed to
+// show the cursor's whole line. Page coordinates are the flow's; pen positions, live ink and
+// the two-line halves stay in the widget's own, so writing does not depend on the scrolling.
 class TavroWidget : public QWidget
 {
     Q_OBJECT
@@ -46,8 +54,18 @@ public:
     int lineSpacing() const { return m_lineSpacing; }
 
     int cursorIndex() const { return m_cursorIndex; }
-    // The cursor's left edge and baseline as the last paint found them.
+    // The cursor's left edge and baseline as the last paint found them, in page coordinates.
     QPoint cursorPos() const { return m_cursorPos; }
+
+    // The page row shown at the widget's top row; 0 while the page fits.
+    int scrollOffset() const { return m_scrollOffset; }
+    // Shows the page from row `offset` on, as far as the page reaches, and repaints.
+    void setScrollOffset(int offset);
+    // The width the page wraps at: the widget's, less the scroll bar while it is shown.
+    int surfaceWidth() const;
+    QScrollBar *scrollBar() const { return m_scrollBar; }
+    // The flow as the widget paints it; its memory is the cache of this view.
+    PageLayout &layout() { return m_layout; }
 
     // The glyph being written, in widget pixels, with one connection bit per point.
     QPolygon strokePoints() const { return m_strokePoints; }
@@ -59,7 +77,8 @@ public:
     // when none is waiting. The main window calls it before the page is left.
     void commitPendingGlyph();
 
-    // Places the cursor where a tap at (x, y) would, and repaints.
+    // Places the cursor where a tap at page coordinates (x, y) would, and repaints. The
+    // page's coordinates are the widget's own while the view is not scrolled.
     void setCursorAt(int x, int y);
 
     // The page's edits and their history; every change of the page goes through it.
@@ -89,6 +108,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private slots:
     void slotTimeOut();
@@ -103,6 +124,13 @@ private:
     int thinningDistance() const;
     void drawLiveInk(const QPoint &from, const QPoint &to);
     void moveVertically(int lineSteps);
+    // PageUp and PageDown: the view and the cursor move by the lines the view holds.
+    void movePage(int direction);
+
+    // Fits the scroll bar, the flow width and the offset to the page and the widget's size;
+    // with followCursor, then scrolls as little as needed to show the cursor's line.
+    void updateScrolling(bool followCursor);
+    qint64 linePitch() const { return qint64(m_charHeight) + m_lineSpacing; }
 
     // The page flowed afresh, the cursor and the two-line guide; stores cursorPos.
     void paintPageOn(QPainter *painter);
@@ -136,6 +164,11 @@ private:
     QPixmap m_canvas;
     // Where live ink was drawn since the last full paint; widget pixels.
     QRect m_inkRect;
+
+    PageLayout m_layout;
+    int m_scrollOffset = 0;
+    // A child of the widget; hidden while the page fits.
+    QScrollBar *m_scrollBar = nullptr;
 };
 
 #endif // TAVROWIDGET_H

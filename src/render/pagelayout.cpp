@@ -1,0 +1,409 @@
+#include "pagelayout.h"
+
+#include "pixelmath.h"
+#include "tavrodocument.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+const QColor RuledLineColor(192, 192, 192);
+const QColor CursorColor(255, 0, 0);
+const QColor InkColor(0, 0, 0);
+
+// Rows of the painter that painting can change, or no limit when anything may be visible.
+// Every character of line k lies within rows k * P - 1 .. k * P + P - 1 as long as
+// 0 <= h <= P, so lines outside the painter's rows can be skipped without a pixel changing.
+struct VisibleRows
+{
+    bool limited = false;
+    qint64 top = 0;
+    qint64 bottom = 0;
+};
+
+VisibleRows visibleRows(const QPainter *painter, int h, int l)
+{
+    VisibleRows rows;
+    const QPaintDevice *device = painter->device();
+    if (device == nullptr || h < 0 || l < 0 || !painter->worldTransform().isIdentity()) {
+        return rows;
+    }
+    QRect area(0, 0, device->width(), device->height());
+    if (painter->hasClipping()) {
+        area &= painter->clipBoundingRect().toAlignedRect();
+    }
+    rows.limited = true;
+    rows.top = area.top();
+    rows.bottom = area.bottom();
+    return rows;
+}
+
+// Division rounding toward minus and plus infinity; d > 0.
+qint64 floorDiv(qint64 n, qint64 d)
+{
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+qint64 ceilDiv(qint64 n, qint64 d)
+{
+    return -floorDiv(-n, d);
+}
+
+} // namespace
+
+PageLayout::PageLayout(const TavroDocument *document)
+    : m_document(document)
+{
+}
+
+void PageLayout::setFlow(int wrapWidth, int charHeight, int charSpacing)
+{
+    if (charHeight != m_charHeight) {
+        m_widthsValid = false;
+    }
+    if (wrapWidth != m_wrapWidth || charSpacing != m_charSpacing) {
+        m_valid = false;
+    }
+    m_wrapWidth = wrapWidth;
+    m_charHeight = charHeight;
+    m_charSpacing = charSpacing;
+}
+
+int PageLayout::lineCount()
+{
+    update();
+    return int(m_lineStarts.size());
+}
+
+int PageLayout::lineOf(int index)
+{
+    update();
+    if (index < 0 || index >= m_document->count()) {
+        return 0;
+    }
+    const auto after = std::upper_bound(m_lineStarts.cbegin(), m_lineStarts.cend(), index);
+    return int(after - m_lineStarts.cbegin()) - 1;
+}
+
+int PageLayout::lineEnd(int line) const
+{
+    return size_t(line) + 1 < m_lineStarts.size() ? m_lineStarts[size_t(line) + 1]
+                                                  : int(m_widths.size());
+}
+
+qint64 PageLayout::xOf(int index, int line) const
+{
+    qint64 x = 0;
+    for (int i = m_lineStarts[size_t(line)]; i < index; ++i) {
+        x += qint64(m_widths[size_t(i)]) + m_charSpacing;
+    }
+    return x;
+}
+
+QPoint PageLayout::cursorPosition(int cursor, int lineSpacing)
+{
+    update();
+    const qint64 pitch = qint64(m_charHeight) + lineSpacing;
+    if (cursor < 0 || cursor >= m_document->count()) {
+        return QPoint(0, clampToInt(pitch - 1));
+    }
+    const int line = lineOf(cursor);
+    return QPoint(clampToInt(xOf(cursor, line)), clampToInt(line * pitch + pitch - 1));
+}
+
+QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scrollOffset)
+{
+    update();
+    const int h = m_charHeight;
+    const qint64 pitch = qint64(h) + lineSpacing;
+    const auto baseline = [pitch](qint64 line) { return line * pitch + pitch - 1; };
+    const QPoint result = cursorPosition(cursor, lineSpacing);
+
+    // The lines whose rows meet the painter's rows, in page rows.
+    const qint64 lines = qint64(m_lineStarts.size());
+    qint64 firstLine = 0;
+    qint64 lastLine = lines - 1;
+    const VisibleRows rows = visibleRows(painter, h, lineSpacing);
+    if (rows.limited) {
+        const qint64 top = rows.top + scrollOffset;
+        const qint64 bottom = rows.bottom + scrollOffset;
+        if (pitch > 0) {
+            firstLine = std::max<qint64>(firstLine, ceilDiv(top - pitch + 1, pitch));
+            lastLine = std::min<qint64>(lastLine, floorDiv(bottom + 1, pitch));
+        } else if (!(baseline(0) >= top && baseline(0) - pitch <= bottom)) {
+            // With P = 0 every line stands on row -1.
+            lastLine = -1;
+        }
+    }
+
+    const QPen ruledPen(RuledLineColor, 1);
+    const QPen cursorPen(CursorColor, 1);
+    const QPen inkPen(InkColor, 1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(Qt::NoBrush);
+    // Per line, the order the flow has: its ruled line when the flow enters it, then the
+    // cursor and each character in turn, so overlapping pixels come out the same.
+    for (qint64 line = firstLine; line <= lastLine; ++line) {
+        const qint64 rowOnPainter = baseline(line) - scrollOffset;
+        const int y = clampToInt(rowOnPainter);
+        painter->setPen(ruledPen);
+        painter->drawLine(0, y, m_wrapWidth, y);
+        qint64 penX = 0;
+        for (int i = m_lineStarts[size_t(line)], end = lineEnd(int(line)); i < end; ++i) {
+            const int x = clampToInt(penX);
+            if (i == cursor) {
+                painter->setPen(cursorPen);
+                painter->drawLine(x, clampToInt(rowOnPainter - 1), x,
+                                  clampToInt(rowOnPainter - pitch));
+            }
+            painter->setPen(qint64(i) == qint64(cursor) - 1 ? cursorPen : inkPen);
+            m_document->at(i).draw(painter, x, y, h);
+            penX += qint64(m_widths[size_t(i)]) + m_charSpacing;
+        }
+    }
+    painter->restore();
+    return result;
+}
+
+int PageLayout::hitTest(int px, int py, int lineSpacing)
+{
+    update();
+    const qint64 pitch = qint64(m_charHeight) + lineSpacing;
+    const int count = m_document->count();
+    // Every tap above the page lies before line 0, and so before the first character.
+    if (pitch <= 0 || py < 0) {
+        return 0;
+    }
+    const qint64 tapLine = py / pitch;
+    const auto tapIsBefore
+        = [&](qint64 x, qint64 line) { return tapLine < line || (tapLine == line && px <= x); };
+    const auto lineEnds = [&](int i) { return m_document->at(i).isLineBreak(); };
+    const auto clamped = [count](int index) { return index > 0 && index >= count ? count - 1 : index; };
+
+    // No character on a line above the tap's can stop the walk, so it starts at the first
+    // character of the tap's line or later, in the state the flow has there.
+    if (tapLine >= qint64(m_lineStarts.size())) {
+        return clamped(count);
+    }
+    int i = m_lineStarts[size_t(tapLine)];
+    if (i >= count) {
+        return clamped(count);
+    }
+    qint64 penX = 0;
+    qint64 penLine = 0;
+    if (i > 0 && lineEnds(i - 1)) {
+        penLine = lineOf(i - 1) + 1;
+    } else if (i > 0) {
+        // Character i wrapped onto the tap's line: the pen before it stood on the line above,
+        // which no tap on this line lies before.
+        penLine = lineOf(i);
+        if (tapIsBefore(0, penLine)) {
+            return clamped(i);
+        }
+        penX = qint64(m_widths[size_t(i)]) + m_charSpacing;
+        if (lineEnds(i)) {
+            if (tapLine == penLine) {
+                return clamped(i);
+            }
+            ++penLine;
+            penX = 0;
+        }
+        ++i;
+    }
+    for (; i < count; ++i) {
+        const qint64 penXBefore = penX;
+        const qint64 penLineBefore = penLine;
+        const int w = m_widths[size_t(i)];
+        const bool wrapped = penX + w > m_wrapWidth;
+        if (wrapped) {
+            ++penLine;
+            penX = 0;
+        }
+        penX += qint64(w) + m_charSpacing;
+        const bool breaks = lineEnds(i);
+        if (tapIsBefore(penXBefore, penLineBefore) || (wrapped && tapIsBefore(0, penLine))
+            || (breaks && tapLine == penLine)) {
+            return clamped(i);
+        }
+        if (breaks) {
+            ++penLine;
+            penX = 0;
+        }
+    }
+    return clamped(count);
+}
+
+bool PageLayout::exceedsLines(int wrapWidth, qint64 maxLines)
+{
+    update();
+    qint64 penX = 0;
+    qint64 lines = 1;
+    const int count = m_document->count();
+    for (int i = 0; i < count && lines <= maxLines; ++i) {
+        const int w = m_widths[size_t(i)];
+        if (penX + w > wrapWidth) {
+            ++lines;
+            penX = 0;
+        }
+        penX += qint64(w) + m_charSpacing;
+        if (m_document->at(i).isLineBreak()) {
+            ++lines;
+            penX = 0;
+        }
+    }
+    return lines > maxLines;
+}
+
+qint64 PageLayout::memoryBytes() const
+{
+    return qint64(m_widths.capacity() * sizeof(int) + m_lineStarts.capacity() * sizeof(int));
+}
+
+void PageLayout::update()
+{
+    const quint64 revision = m_document->revision();
+    if (m_widthsValid && m_valid && revision == m_revision) {
+        return;
+    }
+    const int count = m_document->count();
+    const int oldCount = int(m_widths.size());
+    const std::optional<TavroDocumentChange> change
+        = m_widthsValid ? m_document->changeSince(m_revision) : std::nullopt;
+    const bool spliceable = change && change->unchangedPrefix >= 0 && change->unchangedSuffix >= 0
+        && qint64(change->unchangedPrefix) + change->unchangedSuffix <= qMin(count, oldCount);
+    if (!spliceable) {
+        rebuild();
+        return;
+    }
+    const int prefix = change->unchangedPrefix;
+    const int suffix = change->unchangedSuffix;
+    const int oldMiddle = oldCount - prefix - suffix;
+    const int newMiddle = count - prefix - suffix;
+    if (newMiddle > oldMiddle) {
+        m_widths.insert(m_widths.begin() + prefix + oldMiddle, size_t(newMiddle - oldMiddle), 0);
+    } else if (newMiddle < oldMiddle) {
+        m_widths.erase(m_widths.begin() + prefix + newMiddle, m_widths.begin() + prefix + oldMiddle);
+    }
+    for (int i = prefix; i < prefix + newMiddle; ++i) {
+        m_widths[size_t(i)] = m_document->at(i).width(m_charHeight);
+    }
+    if (m_valid) {
+        reflow(prefix, count - suffix, newMiddle - oldMiddle);
+    } else {
+        m_lineStarts.clear();
+        reflow(0, count + 1, 0);
+        m_valid = true;
+    }
+    m_revision = revision;
+}
+
+void PageLayout::rebuild()
+{
+    const int count = m_document->count();
+    m_widths.clear();
+    m_widths.shrink_to_fit();
+    m_widths.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        m_widths.push_back(m_document->at(i).width(m_charHeight));
+    }
+    m_lineStarts.clear();
+    reflow(0, count + 1, 0);
+    m_lineStarts.shrink_to_fit();
+    m_revision = m_document->revision();
+    m_widthsValid = true;
+    m_valid = true;
+}
+
+void PageLayout::reflow(int from, int tailStart, int shift)
+{
+    const int count = int(m_widths.size());
+    const qint64 wrapWidth = m_wrapWidth;
+    const qint64 spacing = m_charSpacing;
+
+    // Lines up to the one holding character from - 1 stay; the flow resumes at that line's
+    // first character, which stands at x = 0 whatever comes after it. From the start, the
+    // first character is measured against the width like any other.
+    size_t kept = 1;
+    int i = 0;
+    bool placedAtLineStart = false;
+    if (from > 0 && !m_lineStarts.empty()) {
+        const auto after = std::upper_bound(m_lineStarts.cbegin(), m_lineStarts.cend(), from - 1);
+        kept = size_t(after - m_lineStarts.cbegin());
+        i = m_lineStarts[kept - 1];
+        placedAtLineStart = true;
+    }
+    qint64 penX = 0;
+    qint64 penLine = qint64(kept) - 1;
+    std::vector<int> fresh;
+
+    // Puts the old lines from `oldLine` on behind the fresh ones; they are the same lines,
+    // each `shift` characters further on.
+    const auto joinOldLines = [&](size_t oldLine) {
+        const size_t tail = m_lineStarts.size() - oldLine;
+        const size_t freshEnd = kept + fresh.size();
+        if (freshEnd > oldLine) {
+            m_lineStarts.resize(freshEnd + tail);
+            std::move_backward(m_lineStarts.begin() + qsizetype(oldLine),
+                               m_lineStarts.begin() + qsizetype(oldLine + tail),
+                               m_lineStarts.end());
+        } else if (freshEnd < oldLine) {
+            std::move(m_lineStarts.begin() + qsizetype(oldLine), m_lineStarts.end(),
+                      m_lineStarts.begin() + qsizetype(freshEnd));
+            m_lineStarts.resize(freshEnd + tail);
+        }
+        std::copy(fresh.cbegin(), fresh.cend(), m_lineStarts.begin() + qsizetype(kept));
+        for (size_t k = freshEnd; k < m_lineStarts.size(); ++k) {
+            m_lineStarts[k] += shift;
+        }
+    };
+    // The old line whose first character was old character `oldIndex`, if one was.
+    const auto oldLineStartingAt = [&](int oldIndex) -> qint64 {
+        const auto begin = m_lineStarts.cbegin() + qsizetype(kept);
+        const auto after = std::upper_bound(begin, m_lineStarts.cend(), oldIndex);
+        if (after == begin || *(after - 1) != oldIndex) {
+            return -1;
+        }
+        return after - m_lineStarts.cbegin() - 1;
+    };
+    // The old line old character `oldIndex` stands on (at least the last kept line).
+    const auto oldLineOf = [&](int oldIndex) {
+        const auto after = std::upper_bound(m_lineStarts.cbegin() + qsizetype(kept),
+                                            m_lineStarts.cend(), oldIndex);
+        return size_t(after - m_lineStarts.cbegin()) - 1;
+    };
+
+    for (; i < count; ++i) {
+        const int w = m_widths[size_t(i)];
+        if (!placedAtLineStart && penX + w > wrapWidth) {
+            ++penLine;
+            penX = 0;
+            fresh.push_back(i);
+            // A character of the unchanged tail that starts a line here and started one
+            // before: everything after it flows as before.
+            if (i >= tailStart) {
+                const qint64 oldLine = oldLineStartingAt(i - shift);
+                if (oldLine >= 0) {
+                    joinOldLines(size_t(oldLine) + 1);
+                    return;
+                }
+            }
+        }
+        placedAtLineStart = false;
+        penX += w + spacing;
+        if (m_document->at(i).isLineBreak()) {
+            ++penLine;
+            penX = 0;
+            fresh.push_back(i + 1);
+            // A line break of the unchanged tail: the same fresh line followed it before.
+            if (i >= tailStart) {
+                joinOldLines(oldLineOf(i - shift) + 2);
+                return;
+            }
+        }
+    }
+    m_lineStarts.resize(kept);
+    m_lineStarts.insert(m_lineStarts.end(), fresh.cbegin(), fresh.cend());
+}

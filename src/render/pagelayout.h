@@ -1,0 +1,86 @@
+#ifndef PAGELAYOUT_H
+#define PAGELAYOUT_H
+
+#include <QPoint>
+
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+class QPainter;
+QT_END_NAMESPACE
+
+class TavroDocument;
+
+// The line flow of one document at one wrap width, character height and character spacing,
+// kept between paints: each character's advance width and the index of the first character
+// of every line. A view owns one; before each use it catches up with the document through
+// the document's revisions, redoing widths only for the characters an edit touched and lines
+// only from the line before the edit until the old lines fit again, so an edit costs about a
+// line, whatever the length of the page. Painting walks only the lines in the painter's
+// rows; the hit test and the cursor position look their line up in the index.
+//
+// paint(), hitTest() and lineCount() give exactly what the flow gives walked from the first
+// character (TavroDocument::paintPage(), hitTest() and lineCount() are built on them).
+class PageLayout
+{
+public:
+    // The document must outlive the layout; it may change in any way between two calls.
+    explicit PageLayout(const TavroDocument *document);
+
+    // The flow parameters, pixels. A change of the height measures every character again, a
+    // change of the width or spacing only sets the lines again.
+    void setFlow(int wrapWidth, int charHeight, int charSpacing);
+    int wrapWidth() const { return m_wrapWidth; }
+    int charHeight() const { return m_charHeight; }
+    int charSpacing() const { return m_charSpacing; }
+
+    int lineCount();
+    // The line character `index` stands on; 0 for an index outside the document.
+    int lineOf(int index);
+
+    // As TavroDocument::paintPage(), with the page shifted up by `scrollOffset` rows: page row
+    // y lands on painter row y - scrollOffset. The result is in page coordinates.
+    QPoint paint(QPainter *painter, int cursor, int lineSpacing, int scrollOffset = 0);
+    // What paint() returns, without painting.
+    QPoint cursorPosition(int cursor, int lineSpacing);
+    // As TavroDocument::hitTest(), (px, py) in page coordinates.
+    int hitTest(int px, int py, int lineSpacing);
+
+    // Whether the flow at another wrap width needs more than maxLines lines, at this height
+    // and spacing. Walks at most the characters of the first maxLines + 1 lines.
+    bool exceedsLines(int wrapWidth, qint64 maxLines);
+
+    // Bytes held by the caches.
+    qint64 memoryBytes() const;
+
+private:
+    // Brings widths and lines up to the document's revision.
+    void update();
+    void rebuild();
+    // Sets lines again from the line that holds character `from` - 1, the first `from`
+    // characters being unchanged; the lines of the old layout from character `tailStart` on
+    // stand `shift` characters further back than before.
+    void reflow(int from, int tailStart, int shift);
+    // The first character of the line after `line`, or the count for the last line.
+    int lineEnd(int line) const;
+    // Left edge of character `index` on its line `line`.
+    qint64 xOf(int index, int line) const;
+
+    const TavroDocument *m_document;
+    int m_wrapWidth = 0;
+    int m_charHeight = 0;
+    int m_charSpacing = 0;
+    // The document's revision the caches describe; false until they describe any.
+    quint64 m_revision = 0;
+    bool m_valid = false;
+    bool m_widthsValid = false;
+
+    // Advance width of every character at m_charHeight, pixels.
+    std::vector<int> m_widths;
+    // m_lineStarts[k]: the first character whose line is k or later, so the characters of
+    // line k are m_lineStarts[k] .. lineEnd(k) - 1 (none for an empty line). One entry per
+    // line; the first is 0.
+    std::vector<int> m_lineStarts;
+};
+
+#endif // PAGELAYOUT_H
