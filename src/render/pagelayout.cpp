@@ -181,7 +181,8 @@ int PageLayout::hitTest(int px, int py, int lineSpacing)
     const auto tapIsBefore
         = [&](qint64 x, qint64 line) { return tapLine < line || (tapLine == line && px <= x); };
     const auto lineEnds = [&](int i) { return m_document->at(i).isLineBreak(); };
-    const auto clamped = [count](int index) { return index > 0 && index >= count ? count - 1 : index; };
+    const auto clamped
+        = [count](int index) { return index > 0 && index >= count ? count - 1 : index; };
 
     // No character on a line above the tap's can stop the walk, so it starts at the first
     // character of the tap's line or later, in the state the flow has there.
@@ -285,7 +286,8 @@ void PageLayout::update()
     if (newMiddle > oldMiddle) {
         m_widths.insert(m_widths.begin() + prefix + oldMiddle, size_t(newMiddle - oldMiddle), 0);
     } else if (newMiddle < oldMiddle) {
-        m_widths.erase(m_widths.begin() + prefix + newMiddle, m_widths.begin() + prefix + oldMiddle);
+        m_widths.erase(m_widths.begin() + prefix + newMiddle,
+                       m_widths.begin() + prefix + oldMiddle);
     }
     for (int i = prefix; i < prefix + newMiddle; ++i) {
         m_widths[size_t(i)] = m_document->at(i).width(m_charHeight);

@@ -99,7 +99,8 @@ int TavroWidget::surfaceWidth() const
 void TavroWidget::setScrollOffset(int offset)
 {
     const qint64 pageHeight = qint64(m_layout.lineCount()) * linePitch();
-    const int clamped = clampToInt(qBound(qint64(0), qint64(offset), qMax(qint64(0), pageHeight - height())));
+    const int clamped
+        = clampToInt(qBound(qint64(0), qint64(offset), qMax(qint64(0), pageHeight - height())));
     if (clamped == m_scrollOffset) {
         return;
     }
@@ -164,7 +165,8 @@ void TavroWidget::wheelEvent(QWheelEvent *event)
     }
     qint64 rows = -qint64(event->pixelDelta().y());
     if (event->pixelDelta().isNull()) {
-        rows = -qint64(event->angleDelta().y()) * QApplication::wheelScrollLines() * linePitch() / 120;
+        rows = -qint64(event->angleDelta().y()) * QApplication::wheelScrollLines() * linePitch()
+            / 120;
     }
     setScrollOffset(clampToInt(m_scrollOffset + rows));
     event->accept();
