@@ -65,8 +65,8 @@ private slots:
     void missingMemoGivesEmptyFile_data();
     void missingMemoGivesEmptyFile();
     void writtenWhenDestroyedOpen();
-    void linesRoundTrip_data();
-    void linesRoundTrip();
+    void linesReadAndKept_data();
+    void linesReadAndKept();
     void editedTextWritten_data();
     void editedTextWritten();
     void oddFilesOpen_data();
@@ -183,37 +183,33 @@ void tst_Memo::writtenWhenDestroyedOpen()
     QCOMPARE(readFile(memoPath(1)), QByteArray("kept"));
 }
 
-void tst_Memo::linesRoundTrip_data()
+void tst_Memo::linesReadAndKept_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QByteArray>("written");
-    QTest::newRow("empty file") << QByteArray() << QStringList { QString() } << QByteArray();
-    QTest::newRow("one line end") << QByteArray("\n") << QStringList { QString() } << QByteArray();
-    QTest::newRow("one line") << QByteArray("one") << QStringList { "one" } << QByteArray("one");
-    QTest::newRow("final line end dropped")
-        << QByteArray("one\ntwo\n") << QStringList { "one", "two" } << QByteArray("one\ntwo");
-    QTest::newRow("only the last line end dropped")
-        << QByteArray("one\n\n\n") << QStringList { "one", "", "" } << QByteArray("one\n\n");
+    QTest::newRow("empty file") << QByteArray() << QStringList { QString() };
+    QTest::newRow("one line end") << QByteArray("\n") << QStringList { QString() };
+    QTest::newRow("one line") << QByteArray("one") << QStringList { "one" };
+    QTest::newRow("final line end") << QByteArray("one\ntwo\n") << QStringList { "one", "two" };
+    QTest::newRow("only the last line end is no line")
+        << QByteArray("one\n\n\n") << QStringList { "one", "", "" };
     QTest::newRow("empty lines kept")
-        << QByteArray("\none\n\ntwo") << QStringList { "", "one", "", "two" }
-        << QByteArray("\none\n\ntwo");
+        << QByteArray("\none\n\ntwo") << QStringList { "", "one", "", "two" };
     QTest::newRow("CR LF line ends")
-        << QByteArray("one\r\ntwo\r\n") << QStringList { "one", "two" } << QByteArray("one\ntwo");
+        << QByteArray("one\r\ntwo\r\n") << QStringList { "one", "two" };
     QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbc\xc3\x9f"
                                          "e\n\xe6\x97\xa5\xe6\x9c\xac\n")
-                           << QStringList { QStringLiteral("Grüße"), QStringLiteral("日本") }
-                           << QByteArray("Gr\xc3\xbc\xc3\x9f"
-                                         "e\n\xe6\x97\xa5\xe6\x9c\xac");
+                           << QStringList { QStringLiteral("Grüße"), QStringLiteral("日本") };
     QTest::newRow("tabs and spaces kept")
-        << QByteArray("\t a  \n  ") << QStringList { "\t a  ", "  " } << QByteArray("\t a  \n  ");
+        << QByteArray("\t a  \n  ") << QStringList { "\t a  ", "  " };
 }
 
-void tst_Memo::linesRoundTrip()
+// One editor line per file line; a memo that is not edited is not rewritten.
+void tst_Memo::linesReadAndKept()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, lines);
-    QFETCH(QByteArray, written);
+    const QByteArray written = file;
     writeFile(memoPath(0), file);
 
     auto memo = openMemo(0);
@@ -246,7 +242,8 @@ void tst_Memo::editedTextWritten()
 
     closeMemo(memo.get(), Closing(closing));
 
-    QCOMPARE(readFile(memoPath(4)), QByteArray("new \xc3\xa9\nline"));
+    // The old file's last line end stays.
+    QCOMPARE(readFile(memoPath(4)), QByteArray("new \xc3\xa9\nline\n"));
     // The new file took the old one's place whole; nothing else is left in the folder.
     QCOMPARE(QDir(memoFolder()).entryList(QDir::Files | QDir::Hidden),
              QStringList { "tavro_4.txt" });
@@ -256,27 +253,23 @@ void tst_Memo::oddFilesOpen_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("written");
-    // Not UTF-8: shown with replacement characters, and left as it is unless edited.
+    // Not UTF-8: shown with replacement characters.
     QTest::newRow("invalid UTF-8")
-        << QByteArray("a\xc3(b\xff\n") << QStringLiteral("a\uFFFD(b\uFFFD")
-        << QByteArray("a\xc3(b\xff\n");
-    QTest::newRow("NUL bytes") << QByteArray("a\0b\n\0", 5) << QString::fromUtf16(u"a\0b\n\0", 5)
-                               << QByteArray("a\0b\n\0", 5);
-    QTest::newRow("long line") << QByteArray(200000, 'x') << QString(200000, QLatin1Char('x'))
-                               << QByteArray(200000, 'x');
-    QTest::newRow("many lines") << QByteArray(100000, '\n') << QString(99999, QLatin1Char('\n'))
-                                << QByteArray(99999, '\n');
+        << QByteArray("a\xc3(b\xff\n") << QStringLiteral("a\uFFFD(b\uFFFD");
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\n\0", 5) << QString::fromUtf16(u"a\0b\n\0", 5);
+    QTest::newRow("long line") << QByteArray(200000, 'x') << QString(200000, QLatin1Char('x'));
+    QTest::newRow("many lines") << QByteArray(100000, '\n') << QString(99999, QLatin1Char('\n'));
     QTest::newRow("UTF-8 byte order mark")
-        << QByteArray("\xef\xbb\xbfone") << QStringLiteral("one") << QByteArray("one");
+        << QByteArray("\xef\xbb\xbfone") << QStringLiteral("one");
 }
 
-// Whatever the bytes, the dialog opens and shows a defined text; UTF-8 is written back.
+// Whatever the bytes, the dialog opens and shows a defined text, and leaves the file as it
+// is when it was not edited.
 void tst_Memo::oddFilesOpen()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
-    QFETCH(QByteArray, written);
+    const QByteArray written = file;
     writeFile(memoPath(0), file);
 
     auto memo = openMemo(0);
@@ -296,7 +289,7 @@ void tst_Memo::invalidUtf8WrittenOnceEdited()
     memo->editor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(memo->editor(), QStringLiteral("!"));
     closeMemo(memo.get(), Closing::Escape);
-    QCOMPARE(readFile(memoPath(0)), QByteArray("caf\xef\xbf\xbd!"));
+    QCOMPARE(readFile(memoPath(0)), QByteArray("caf\xef\xbf\xbd!\n"));
 }
 
 void tst_Memo::unreadableMemoLeftAlone_data()
@@ -351,7 +344,7 @@ void tst_Memo::largestMemoOpens()
     QCOMPARE(memo->editor()->blockCount(), int(file.count('\n')) + 1);
     closeMemo(memo.get(), Closing::Escape);
 
-    QCOMPARE(readFile(memoPath(0)), file.endsWith('\n') ? file.chopped(1) : file);
+    QCOMPARE(readFile(memoPath(0)), file);
 }
 
 void tst_Memo::wrapModeFollowsLongestRun_data()
@@ -566,7 +559,7 @@ void tst_Memo::slotMemoShowsCurrentPage()
         memo->editor()->appendPlainText(QStringLiteral("more"));
     });
 
-    QCOMPARE(readFile(memoPath(1)), QByteArray("page one\nmore"));
+    QCOMPARE(readFile(memoPath(1)), QByteArray("page one\nmore\n"));
 }
 
 void tst_Memo::slotMemoCommitsPendingGlyph()

@@ -285,6 +285,9 @@ void tst_PageDamage::loadTellsHowTheReadWent()
     QCOMPARE(outcome.result.reason.isEmpty(), outcome.result.mayReplace());
 
     QCOMPARE(entryType(path), type);
+    if (entry == Entry::Unreadable) {
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    }
     if (entry == Entry::Bytes || entry == Entry::Unreadable) {
         QCOMPARE(contents(path).toHex(), bytes.toHex());
     }

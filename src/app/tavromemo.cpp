@@ -1,19 +1,12 @@
 #include "tavromemo.h"
 
-#include "savefile.h"
 #include "tavrodocument.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringList>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,6 +65,7 @@ TavroMemo::TavroMemo(QWidget *parent, const char *name, int pageNumber, TavroDoc
                      int charHeight)
     : QDialog(parent)
     , m_pageNumber(pageNumber)
+    , m_file(memoPath(pageNumber))
 {
     setObjectName(QString::fromLatin1(name));
     setModal(true);
@@ -84,26 +78,34 @@ TavroMemo::TavroMemo(QWidget *parent, const char *name, int pageNumber, TavroDoc
     layout->addWidget(m_view);
 
     load();
+
+    m_autosave.setSingleShot(true);
+    connect(&m_autosave, &QTimer::timeout, this, &TavroMemo::autosave);
+    // Made after the text is in place: loading it is no edit.
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &TavroMemo::scheduleAutosave);
 }
 
 TavroMemo::~TavroMemo()
 {
     // A dialog destroyed without being closed keeps its text all the same.
     if (!m_closed) {
-        save();
+        QString error;
+        save(error);
     }
 }
 
 void TavroMemo::done(int result)
 {
-    if (!save()) {
+    m_autosave.stop();
+    QString error;
+    if (!save(error)) {
         // Cancel, the default, keeps the dialog open, so the text can still be copied out.
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Memo"),
-                        QStringLiteral("The memo of page %1 could not be saved to %2.\n"
-                                       "Close it anyway and lose its text?")
-                            .arg(QString::number(m_pageNumber),
-                                 QDir::toNativeSeparators(memoPath(m_pageNumber))),
-                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        QMessageBox box(
+            QMessageBox::Warning, QStringLiteral("Memo"),
+            QStringLiteral("The memo of page %1 could not be saved to %2: %3.\n"
+                           "Close it anyway and lose its text?")
+                .arg(QString::number(m_pageNumber), QDir::toNativeSeparators(m_file.path()), error),
+            QMessageBox::Ok | QMessageBox::Cancel, this);
         box.setDefaultButton(QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
         if (box.exec() != QMessageBox::Ok) {
@@ -114,72 +116,71 @@ void TavroMemo::done(int result)
     QDialog::done(result);
 }
 
-// Reads the memo file line by line into the editor, one editor line per file line. A file
-// that is missing gives an empty memo; one that is there but cannot be read as a memo (not a
-// plain file, unreadable, too large) is shown empty, read-only, and left alone on disk.
+// Reads the memo file into the editor, one editor line per file line. A file that is missing
+// gives an empty memo; one that is there but cannot be read as a memo (not a plain file,
+// unreadable, too large) is shown empty, read-only, and left alone on disk.
 void TavroMemo::load()
 {
-    const QString path = memoPath(m_pageNumber);
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    if (m_file.read() == MemoFile::Missing) {
         return;
     }
-    QFile file(path);
-    if (!info.isFile() || info.size() > MaximumFileSize || !file.open(QIODevice::ReadOnly)) {
-        setUnreadable(path);
+    if (!m_file.mayWrite()) {
+        setUnreadable();
         return;
     }
-    // Bounded, in case the file has grown since it was measured.
-    const QByteArray bytes = file.read(MaximumFileSize + 1);
-    if (bytes.size() > MaximumFileSize) {
-        setUnreadable(path);
-        return;
-    }
-    // Bytes that are not UTF-8 show as replacement characters; writing those back would
-    // destroy what the file held, so such a memo is only written once it has been edited.
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString decoded = utf8(bytes);
-    m_writeOnlyIfEdited = utf8.hasError();
-    QTextStream stream(&decoded, QIODevice::ReadOnly);
-    QStringList lines;
-    while (!stream.atEnd()) {
-        lines.append(stream.readLine());
-    }
-    const QString text = lines.join(QLatin1Char('\n'));
-    if (longestUnbrokenRun(text) > LongestWrappableRun) {
+    if (longestUnbrokenRun(m_file.text()) > LongestWrappableRun) {
         m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
     }
     // One call lays the text out once, not once per line.
-    m_editor->setPlainText(text);
+    m_editor->setPlainText(m_file.text());
+    // The editor gives some characters back changed (a no-break space as a space), so its
+    // own rendition is what later edits are told from.
+    m_savedText = m_editor->toPlainText();
 }
 
-void TavroMemo::setUnreadable(const QString &path)
+void TavroMemo::setUnreadable()
 {
-    m_writable = false;
     m_editor->setReadOnly(true);
     m_editor->setPlaceholderText(
-        QStringLiteral("The memo file %1 cannot be opened here; it is left as it is.")
-            .arg(QDir::toNativeSeparators(path)));
+        QStringLiteral("The memo file %1 %2; it is left as it is.")
+            .arg(QDir::toNativeSeparators(m_file.path()), m_file.problem()));
 }
 
-// Writes the editor's lines joined by line ends, without one after the last line, in place
-// of the memo file. The folder is created when it is missing, and the old file stays whole
-// until the new one is complete.
-bool TavroMemo::save() const
+void TavroMemo::scheduleAutosave()
 {
-    if (!m_writable || (m_writeOnlyIfEdited && !m_editor->document()->isModified())) {
+    if (!m_autosave.isActive()) {
+        m_firstUnsaved.start();
+    }
+    const qint64 latest = AutosaveLatest - m_firstUnsaved.elapsed();
+    m_autosave.start(int(qBound(qint64(0), latest, qint64(AutosaveDelay))));
+}
+
+// A failure is shown in the title, not in a box: the user is typing, and the next edit or
+// the close tries again.
+void TavroMemo::autosave()
+{
+    QString error;
+    if (save(error)) {
+        setWindowTitle(QString());
+    } else {
+        setWindowTitle(QStringLiteral("Memo of page %1 not saved: %2")
+                           .arg(QString::number(m_pageNumber), error));
+    }
+}
+
+bool TavroMemo::save(QString &error)
+{
+    if (!m_file.mayWrite()) {
         return true;
     }
-    if (!QDir().mkpath(memoFolder())) {
+    // A memo opened without a file gets one, empty if need be, as it always has.
+    const QString text = m_editor->toPlainText();
+    if (m_file.state() != MemoFile::Missing && text == m_savedText) {
+        return true;
+    }
+    if (!m_file.write(text, error)) {
         return false;
     }
-    QSaveFile file(memoPath(m_pageNumber));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    stream << m_editor->toPlainText();
-    stream.flush();
-    return stream.status() == QTextStream::Ok && commitSaveFile(file);
+    m_savedText = text;
+    return true;
 }

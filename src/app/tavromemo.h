@@ -1,8 +1,12 @@
 #ifndef TAVROMEMO_H
 #define TAVROMEMO_H
 
+#include "memofile.h"
+
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QScrollArea>
+#include <QTimer>
 
 QT_BEGIN_NAMESPACE
 class QPlainTextEdit;
@@ -37,16 +41,20 @@ private:
 };
 
 // The memo of one page, a plain-text file of its own, in an editor above a preview of the
-// page. The memo is read when the dialog is built and written back each time it closes,
-// accepted or not. When the write fails the user may keep the dialog open to rescue the text.
+// page. The memo is read when the dialog is built. While it is open, typed text reaches the
+// file within two seconds, and it is written once more as the dialog closes, accepted or
+// not; a memo that was not edited is never rewritten. When the write fails on closing the
+// user may keep the dialog open to rescue the text.
 class TavroMemo : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Memo files larger than this (bytes) are not opened but left as they are: a memo is a
-    // note, and the editor already needs a good part of a second to lay out a megabyte.
-    static constexpr qint64 MaximumFileSize = 1024 * 1024;
+    static constexpr qint64 MaximumFileSize = MemoFile::MaximumSize;
+    // An edit is written this long (milliseconds) after the last keystroke, and no later
+    // than AutosaveLatest after the first one not yet written, however fast the typing.
+    static constexpr int AutosaveDelay = 1000;
+    static constexpr int AutosaveLatest = 2000;
 
     TavroMemo(QWidget *parent, const char *name, int pageNumber, TavroDocument *document,
               int charHeight);
@@ -56,23 +64,29 @@ public:
     QPlainTextEdit *editor() const { return m_editor; }
     TavroMemoView *view() const { return m_view; }
     // False when a memo file exists that could not be read; it is then never written.
-    bool isWritable() const { return m_writable; }
+    bool isWritable() const { return m_file.mayWrite(); }
 
     // Writes the memo before the dialog closes; a failed write asks first.
     void done(int result) override;
 
 private:
     void load();
-    // Shows the memo empty and read-only, and keeps it from being written.
-    void setUnreadable(const QString &path);
-    bool save() const;
+    // Shows the memo empty and read-only, with the reason, and keeps it from being written.
+    void setUnreadable();
+    void scheduleAutosave();
+    void autosave();
+    // Writes the editor's text when it differs from the file's, or when there is no file
+    // yet; true when nothing had to be written. error gets the system's words.
+    bool save(QString &error);
 
     const int m_pageNumber;
     QPlainTextEdit *m_editor = nullptr;
     TavroMemoView *m_view = nullptr;
-    bool m_writable = true;
-    // The file is not valid UTF-8: it is left as it is unless the memo is edited.
-    bool m_writeOnlyIfEdited = false;
+    MemoFile m_file;
+    // The text the file holds, as last read or written.
+    QString m_savedText;
+    QTimer m_autosave;
+    QElapsedTimer m_firstUnsaved;
     // Set once done() has closed the dialog, so the destructor need not write again.
     bool m_closed = false;
 };

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,10 +41,11 @@ FileStatus fromMode(mode_t mode)
 FileStatus fromError(int error)
 {
     FileStatus status;
-    if (error == ENOENT) {
+    // ENOTDIR: a file stands where a folder of the path should be, so there is no file.
+    if (error == ENOENT || error == ENOTDIR) {
         status.kind = FileStatus::Missing;
     } else {
-        // ENOTDIR (a file where a folder should be), EACCES, ELOOP, ...
+        // EACCES, ELOOP, ...
         status.kind = FileStatus::Inaccessible;
         status.reason = QStringLiteral("cannot be looked at (%1)").arg(systemError(error));
     }
@@ -82,4 +85,34 @@ FileStatus FileStatus::ofEntry(const QString &path)
         target.kind = Special;
     }
     return target;
+}
+
+FileStatus FileStatus::openForReading(const QString &path, QFile &file)
+{
+    FileStatus status = ofEntry(path);
+    if (status.kind != Regular) {
+        return status;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        status = fromError(error);
+        if (status.kind != Missing) {
+            status.reason = QStringLiteral("cannot be opened (%1)").arg(systemError(error));
+        }
+        return status;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        status.kind = Special;
+        status.reason = QStringLiteral("is not a regular file");
+        return status;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        status.kind = Inaccessible;
+        status.reason = QStringLiteral("cannot be opened (%1)").arg(file.errorString());
+    }
+    return status;
 }

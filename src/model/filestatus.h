@@ -3,6 +3,10 @@
 
 #include <QString>
 
+QT_BEGIN_NAMESPACE
+class QFile;
+QT_END_NAMESPACE
+
 // What stands at a path, learnt without opening it: opening a named pipe for reading blocks
 // until a writer comes, and opening a device may act on the device.
 struct FileStatus
@@ -20,6 +24,12 @@ struct FileStatus
     // The entry itself: a symbolic link is Special unless it leads to a regular file (then
     // Regular) or to nothing (then Missing, with isLink set).
     static FileStatus ofEntry(const QString &path);
+
+    // Opens the regular file at path, or a link to one, for reading, without ever blocking:
+    // the type is looked at before the open (a named pipe would block it, a device may act
+    // on it) and again on the open descriptor (the path may have changed in between). Gives
+    // Regular when file is open, and otherwise what stands there and why it was not opened.
+    static FileStatus openForReading(const QString &path, QFile &file);
 
     bool exists() const { return kind != Missing || isLink; }
 

@@ -31,9 +31,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -748,43 +745,6 @@ QString describeDamage(Damage damage, quint32 value, const QString &readError)
     return QString();
 }
 
-// Opens a page file for reading without ever blocking: only a regular file is opened, the
-// type is looked at before (a named pipe would block the open, a device may act on it) and
-// again on the open descriptor (the path may have changed in between). A link to a regular
-// file is followed. On failure result tells why.
-bool openPageFile(const QString &path, QFile &file, PageReadResult &result)
-{
-    const FileStatus status = FileStatus::ofEntry(path);
-    if (!status.exists()) {
-        result = PageReadResult();
-        return false;
-    }
-    if (status.kind != FileStatus::Regular) {
-        result = unreadable(status.reason);
-        return false;
-    }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        result = error == ENOENT ? PageReadResult()
-                                 : unreadable(QStringLiteral("cannot be opened (%1)")
-                                                  .arg(QString::fromLocal8Bit(strerror(error))));
-        return false;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        result = unreadable(QStringLiteral("is not a regular file"));
-        return false;
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        result = unreadable(QStringLiteral("cannot be opened (%1)").arg(file.errorString()));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool TavroDocument::load(const QString &path)
@@ -796,7 +756,9 @@ bool TavroDocument::load(const QString &path)
 bool TavroDocument::load(const QString &path, PageReadResult &result)
 {
     QFile file;
-    if (!openPageFile(path, file, result)) {
+    const FileStatus status = FileStatus::openForReading(path, file);
+    if (status.kind != FileStatus::Regular) {
+        result = status.exists() ? unreadable(status.reason) : PageReadResult();
         return false;
     }
     ChunkedFileInput input(file);
