@@ -10,7 +10,7 @@
 
 namespace {
 
-QString systemError(int error)
+QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -41,13 +41,13 @@ FileStatus fromMode(mode_t mode)
 FileStatus fromError(int error)
 {
     FileStatus status;
-    // ENOTDIR: a file stands where a folder of the path should be, so there is no file.
-    if (error == ENOENT || error == ENOTDIR) {
+    if (error == ENOENT) {
         status.kind = FileStatus::Missing;
     } else {
-        // EACCES, ELOOP, ...
+        // ENOTDIR (a file where a folder should be), EACCES, ELOOP, ...
         status.kind = FileStatus::Inaccessible;
-        status.reason = QStringLiteral("cannot be looked at (%1)").arg(systemError(error));
+        status.systemError = error;
+        status.reason = QStringLiteral("cannot be looked at (%1)").arg(errorText(error));
     }
     return status;
 }
@@ -98,7 +98,7 @@ FileStatus FileStatus::openForReading(const QString &path, QFile &file)
         const int error = errno;
         status = fromError(error);
         if (status.kind != Missing) {
-            status.reason = QStringLiteral("cannot be opened (%1)").arg(systemError(error));
+            status.reason = QStringLiteral("cannot be opened (%1)").arg(errorText(error));
         }
         return status;
     }

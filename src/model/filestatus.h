@@ -35,6 +35,8 @@ struct FileStatus
 
     Kind kind = Missing;
     bool isLink = false;
+    // The errno that made the path Inaccessible; 0 otherwise.
+    int systemError = 0;
     // Why the path is not a regular file, in words that follow "it" or "the file" in a
     // message: "is a folder", "is a named pipe", "cannot be looked at (Permission denied)".
     // Empty for Regular and for a plain Missing.
