@@ -1,6 +1,7 @@
 #include "tavrosession.h"
 
 #include "tavro.h"
+#include "tavropaths.h"
 #include "tavrowidget.h"
 
 #include <QSettings>
@@ -11,16 +12,11 @@ namespace {
 const QString GeometryKey = QStringLiteral("window/geometry");
 const QString PageKey = QStringLiteral("window/page");
 
-QString home()
-{
-    return QString::fromLatin1(qgetenv("HOME"));
-}
-
 } // namespace
 
 QString TavroSession::settingsPath()
 {
-    return home() + QLatin1String("/.config/tavro/tavro.conf");
+    return homeFolder() + QLatin1String("/.config/tavro/tavro.conf");
 }
 
 bool TavroSession::save(const Tavro &window)

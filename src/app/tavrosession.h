@@ -6,8 +6,8 @@
 class Tavro;
 
 // What the window keeps between runs: its size and place on the screen and the page it
-// showed, in $HOME/.config/tavro/tavro.conf (an INI file, read and written at each call, so
-// a changed HOME is followed as for every other file of the program).
+// showed, in .config/tavro/tavro.conf under the home folder (an INI file, opened afresh at
+// each call, so a changed HOME is followed as for every other file of the program).
 class TavroSession
 {
 public:

@@ -12,6 +12,8 @@ QLabel *addField(QStatusBar *bar, const QString &objectName)
 {
     auto *label = new QLabel(bar);
     label->setObjectName(objectName);
+    // Room between the fields, which have no frames of their own.
+    label->setContentsMargins(6, 0, 6, 0);
     bar->addPermanentWidget(label);
     return label;
 }
