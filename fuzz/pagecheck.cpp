@@ -1,8 +1,11 @@
 #include "pagecheck.h"
 
+#include "pagegeometry.h"
 #include "pageimage.h"
+#include "pagepng.h"
 #include "tavrodocument.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
@@ -33,7 +36,13 @@ struct Layout
 };
 
 const Layout Layouts[] = {
-    { 240, 16, 4, 2 }, { 800, 48, 12, 6 }, { 100, 12, 3, 3 }, { 1000, 48, 12, 12 }, { 0, 12, 3, 1 },
+    { 240, 16, 4, 2 },
+    { 800, 48, 12, 6 },
+    { ExportRange::MinimumWidth, ExportRange::MinimumCharHeight, ExportRange::MinimumCharHeight / 4,
+      ExportRange::MinimumCharHeight / 4 },
+    { ExportRange::MaximumWidth, ExportRange::MaximumCharHeight, ExportRange::MaximumCharHeight / 4,
+      ExportRange::MaximumCharHeight / 4 },
+    { 0, 12, 3, 1 },
 };
 
 // The export image of a page is as tall as its lines; only pages that give a small one are
@@ -99,15 +108,28 @@ void paint(const TavroDocument &document, const Layout &layout)
     }
 }
 
-void exportSmallPage(const TavroDocument &document)
+// The PNG writer paints and compresses strips of its own; what it writes must decode to
+// the very picture, in both of its pixel formats.
+QString exportSmallPage(const TavroDocument &document)
 {
-    const int width = 100;
-    const int charHeight = 12;
-    const qint64 rows
-        = qint64(document.lineCount(width, charHeight, charHeight / 4)) * (charHeight * 5 / 4);
-    if (rows <= ExportRowLimit) {
-        renderPageImage(document, width, charHeight);
+    const int width = ExportRange::MinimumWidth;
+    const int charHeight = ExportRange::MinimumCharHeight;
+    if (pageGeometry(document, width, charHeight).height() > ExportRowLimit) {
+        return QString();
     }
+    const QImage picture = renderPageImage(document, width, charHeight);
+    for (const PngPixels pixels : { PngPixels::Palette, PngPixels::Rgb8 }) {
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        if (writePagePng(document, width, charHeight, png, { pixels, 1 })
+            != PagePngStatus::Written) {
+            return QStringLiteral("the PNG writer refused a picture renderPageImage() made");
+        }
+        if (QImage::fromData(png.data(), "PNG").convertToFormat(picture.format()) != picture) {
+            return QStringLiteral("the PNG writer's file does not decode to the picture");
+        }
+    }
+    return QString();
 }
 
 // The page as the record operator reads it, one record at a time from a stream, with the
@@ -261,7 +283,8 @@ QString checkPageFile(const QByteArray &bytes, const QString &scratchPath)
     // and any character height of the export's range, the same each time for one input.
     const uint sum = std::accumulate(bytes.begin(), bytes.end(), 0u,
                                      [](uint total, char b) { return total * 31 + uchar(b); });
-    const int height = 12 + int(sum % 37);
+    const int height = ExportRange::MinimumCharHeight
+        + int(sum % (ExportRange::MaximumCharHeight - ExportRange::MinimumCharHeight + 1));
     const Layout chosen = { int(sum / 37 % 1201), height, height / 4,
                             int(sum / 1201 % 2) == 0 ? height / 4 : height / 8 };
 
@@ -275,7 +298,10 @@ QString checkPageFile(const QByteArray &bytes, const QString &scratchPath)
         }
         paint(document, layout);
     }
-    exportSmallPage(document);
+    const QString exportFault = exportSmallPage(document);
+    if (!exportFault.isEmpty()) {
+        return exportFault;
+    }
     const QString fault = checkRoundTrip(document, scratchPath);
     if (!fault.isEmpty()) {
         return fault;

@@ -9,6 +9,7 @@ packages=(
     fonts-dejavu-core
     clang libclang-rt-14-dev
     libbenchmark-dev
+    zlib1g-dev libpng-dev
 )
 
 missing=()

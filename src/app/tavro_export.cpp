@@ -1,7 +1,6 @@
 #include "tavro.h"
 
-#include "pageimage.h"
-#include "savefile.h"
+#include "pagepng.h"
 #include "tavrodocument.h"
 #include "tavroexportdialog.h"
 #include "tavropaths.h"
@@ -9,24 +8,7 @@
 #include "tavrowidget.h"
 
 #include <QDir>
-#include <QImage>
 #include <QMessageBox>
-#include <QSaveFile>
-
-namespace {
-
-// Writes the image as one PNG file in place of the last one. The folder is created when it
-// is missing, and the old file stays whole until the new one is complete.
-bool saveImage(const QImage &image)
-{
-    if (!QDir().mkpath(imageFolder())) {
-        return false;
-    }
-    QSaveFile file(imagePath());
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && commitSaveFile(file);
-}
-
-} // namespace
 
 void Tavro::slotPng()
 {
@@ -41,14 +23,22 @@ void Tavro::slotPng()
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const QImage image = renderPageImage(*document(), dialog.imageWidth(), dialog.charHeight());
-    if (image.isNull()) {
+    // The window's image keeps the 8-bit RGB it has always been stored as; tavro-export
+    // writes the same pixels as a palette.
+    PngWriteOptions options;
+    options.pixels = PngPixels::Rgb8;
+    QString problem;
+    // The folder is made when it is missing, and the old file stays whole until the new
+    // one is complete.
+    const PagePngStatus status = QDir().mkpath(imageFolder())
+        ? savePagePng(*document(), dialog.imageWidth(), dialog.charHeight(), imagePath(), options,
+                      problem)
+        : PagePngStatus::WriteFailed;
+    if (status == PagePngStatus::TooLarge) {
         QMessageBox::warning(this, QStringLiteral("Export PNG"),
                              QStringLiteral("The page is too long for one image at this width "
                                             "and character height."));
-        return;
-    }
-    if (!saveImage(image)) {
+    } else if (status == PagePngStatus::WriteFailed) {
         QMessageBox::warning(this, QStringLiteral("Export PNG"),
                              QStringLiteral("The image could not be saved to %1.")
                                  .arg(QDir::toNativeSeparators(imagePath())));

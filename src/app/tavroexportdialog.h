@@ -1,6 +1,8 @@
 #ifndef TAVROEXPORTDIALOG_H
 #define TAVROEXPORTDIALOG_H
 
+#include "pagegeometry.h"
+
 #include <QDialog>
 
 QT_BEGIN_NAMESPACE
@@ -17,10 +19,10 @@ class TavroExportDialog : public QDialog
 
 public:
     // Image width in pixels and character height in pixels, each inclusive.
-    static constexpr int MinimumWidth = 100;
-    static constexpr int MaximumWidth = 1000;
-    static constexpr int MinimumCharHeight = 12;
-    static constexpr int MaximumCharHeight = 48;
+    static constexpr int MinimumWidth = ExportRange::MinimumWidth;
+    static constexpr int MaximumWidth = ExportRange::MaximumWidth;
+    static constexpr int MinimumCharHeight = ExportRange::MinimumCharHeight;
+    static constexpr int MaximumCharHeight = ExportRange::MaximumCharHeight;
 
     // The width box starts at pageWidth, brought into its range; the height box at 12.
     TavroExportDialog(QWidget *parent, int pageWidth);

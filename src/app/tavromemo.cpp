@@ -1,5 +1,6 @@
 #include "tavromemo.h"
 
+#include "pagegeometry.h"
 #include "tavrodocument.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
@@ -53,12 +54,10 @@ void TavroMemoView::resizeEvent(QResizeEvent *event)
 
 void TavroMemoView::fitPreview()
 {
-    const int width = viewport()->width();
-    const int spacing = m_charHeight / 4;
-    const qint64 height
-        = qint64(m_document->lineCount(width, m_charHeight, spacing)) * (m_charHeight + spacing);
+    // The preview shows the page as the export pictures it, at the viewport's width.
+    const qint64 height = pageGeometry(*m_document, viewport()->width(), m_charHeight).height();
     // A page too long for one widget is cut at the largest height a widget may have.
-    m_preview->setFixedSize(width, int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
+    m_preview->setFixedSize(viewport()->width(), int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
 }
 
 TavroMemo::TavroMemo(QWidget *parent, const char *name, int pageNumber, TavroDocument *document,

@@ -1,6 +1,8 @@
 #ifndef EXPORTOPTIONS_H
 #define EXPORTOPTIONS_H
 
+#include "pagegeometry.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,11 +10,11 @@
 struct ExportOptions
 {
     // The export dialog's ranges, in pixels.
-    static constexpr int MinimumWidth = 100;
-    static constexpr int MaximumWidth = 1000;
+    static constexpr int MinimumWidth = ExportRange::MinimumWidth;
+    static constexpr int MaximumWidth = ExportRange::MaximumWidth;
     static constexpr int DefaultWidth = 480;
-    static constexpr int MinimumCharHeight = 12;
-    static constexpr int MaximumCharHeight = 48;
+    static constexpr int MinimumCharHeight = ExportRange::MinimumCharHeight;
+    static constexpr int MaximumCharHeight = ExportRange::MaximumCharHeight;
     static constexpr int DefaultCharHeight = 24;
 
     enum class Output {

@@ -1,29 +1,16 @@
 #include "pageexport.h"
 
-#include "pageimage.h"
-#include "savefile.h"
+#include "pagepdf.h"
+#include "pagepng.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
-
-#include <limits>
 
 namespace {
 
 QString describe(const QString &path, const QString &problem)
 {
     return QStringLiteral("%1: %2").arg(path, problem);
-}
-
-// The height in pixels that the export gives a page: a whole number of line pitches.
-qint64 pageHeight(const TavroDocument &page, int width, int charHeight)
-{
-    const int spacing = charHeight / 4;
-    return qint64(page.lineCount(width, charHeight, spacing)) * (charHeight + spacing);
 }
 
 } // namespace
@@ -60,79 +47,26 @@ QString pngPathBeside(const QString &pagePath)
 bool writePagePng(const TavroDocument &page, int width, int charHeight, const QString &path,
                   QString &error)
 {
-    const QImage image = renderPageImage(page, width, charHeight);
-    if (image.isNull()) {
+    QString problem;
+    switch (savePagePng(page, width, charHeight, path, PngWriteOptions(), problem)) {
+    case PagePngStatus::Written:
+        return true;
+    case PagePngStatus::TooLarge:
         error = describe(path, QStringLiteral("the page is too large for one image"));
         return false;
+    case PagePngStatus::WriteFailed:
+        break;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = describe(path, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
-        return false;
-    }
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        error = describe(path, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
-        return false;
-    }
-    if (!commitSaveFile(file)) {
-        error = describe(path, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
-        return false;
-    }
-    return true;
+    error = describe(path, QStringLiteral("cannot be written (%1)").arg(problem));
+    return false;
 }
 
 bool writePagesPdf(const QList<TavroDocument> &pages, int width, int charHeight,
                    const QString &path, QString &error)
 {
-    const int spacing = charHeight / 4;
-    QList<QPageSize> sizes;
-    sizes.reserve(pages.size());
-    for (const TavroDocument &page : pages) {
-        const qint64 height = pageHeight(page, width, charHeight);
-        const QPageSize size(QSizeF(width, qreal(height)), QPageSize::Point, QString(),
-                             QPageSize::ExactMatch);
-        if (height > std::numeric_limits<int>::max() || !size.isValid()) {
-            error = describe(path, QStringLiteral("a page is too large for a PDF page"));
-            return false;
-        }
-        sizes.append(size);
-    }
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = describe(path, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
-        return false;
-    }
-    {
-        // At 72 dots per inch one device unit is one point: a pixel of the flow.
-        QPdfWriter writer(&file);
-        writer.setCreator(QStringLiteral("tavro-export"));
-        writer.setResolution(72);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        writer.setPageSize(sizes.constFirst());
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            file.cancelWriting();
-            error = describe(path, QStringLiteral("cannot be written (no PDF painter)"));
-            return false;
-        }
-        for (qsizetype i = 0; i < pages.size(); ++i) {
-            if (i > 0) {
-                writer.setPageSize(sizes.at(i));
-                writer.newPage();
-            }
-            // A one-unit line through integer coordinates would straddle two rows of the
-            // picture; half a unit down and right puts it on the row the PNG gives it.
-            painter.resetTransform();
-            painter.translate(0.5, 0.5);
-            pages.at(i).paintPage(&painter, 0, width, charHeight, spacing, spacing);
-        }
-        painter.end();
-    }
-    if (file.error() != QFileDevice::NoError || !commitSaveFile(file)) {
-        file.cancelWriting();
-        error = describe(path, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
+    QString problem;
+    if (!savePagesPdf(pages, width, charHeight, path, problem)) {
+        error = describe(path, QStringLiteral("cannot be written (%1)").arg(problem));
         return false;
     }
     return true;

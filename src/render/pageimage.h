@@ -4,6 +4,7 @@
 #include <QImage>
 
 class TavroDocument;
+struct PageGeometry;
 
 // The exported picture of a page: the flow at wrap width W and character height h with
 // character and line spacing h / 4, on white, exactly as high as its lines need
@@ -14,5 +15,9 @@ QImage renderPageImage(const TavroDocument &document, int width, int charHeight)
 // 256 MiB of pixels, as much as Qt lets an image reader allocate: at a width of 1000 and
 // a character height of 48 that is over 1,100 lines.
 constexpr qint64 MaximumPageImageBytes = qint64(256) * 1024 * 1024;
+
+// Whether the picture of this geometry may be made: not empty, and at four bytes a pixel
+// within MaximumPageImageBytes (a few kilobytes of line breaks could ask for gigabytes).
+bool fitsOneImage(const PageGeometry &geometry);
 
 #endif // PAGEIMAGE_H

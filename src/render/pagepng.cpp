@@ -1,0 +1,462 @@
+// A PNG writer for the page picture, faster than QImage::save() by a wide margin: the
+// picture holds a handful of colours, so it is stored as palette indices (a sixth of the
+// bytes of RGB at 4 bits), every row unfiltered and deflated with run-length matches only
+// (zlib's Z_RLE: on these rows as small as its default level makes them, at a quarter of
+// the time), and strips of whole lines are painted, converted and deflated on several
+// threads at once. Each strip is its own raw deflate
+// stream ended by a sync flush (byte-aligned, not final), so their concatenation is one
+// valid zlib stream, whose Adler-32 is combined from the strips' own.
+
+#include "pagepng.h"
+
+#include "pagegeometry.h"
+#include "pageimage.h"
+#include "pageprimitives.h"
+#include "savefile.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// About this many rows go into one strip: a strip compresses a few dozen kilobytes on its
+// own, and a page of 10,000 glyphs at width 1000 gives enough strips for every core.
+const qint64 TargetStripRows = 256;
+// Palette indices of white: the background, and so index 0.
+const QRgb White = qRgb(255, 255, 255);
+// With Z_RLE the level only picks zlib's block sizes.
+const int CompressionLevel = 6;
+
+struct Primitive
+{
+    QLine line; // a fill when isFill
+    QRect rect;
+    QRgb colour = 0;
+    bool isFill = false;
+};
+
+// The strips of the picture: whole lines each, so that no glyph is cut by a strip's edge
+// (only the cursor line reaches one row above its own line, and a vertical line is cut
+// exactly).
+struct StripLayout
+{
+    qint64 height = 0;
+    qint64 rowsPerStrip = 1;
+
+    int count() const { return int((height + rowsPerStrip - 1) / rowsPerStrip); }
+    qint64 top(int strip) const { return strip * rowsPerStrip; }
+    int rows(int strip) const { return int(qMin(rowsPerStrip, height - top(strip))); }
+    int stripOfRow(qint64 row) const
+    {
+        return int(qBound(qint64(0), row / rowsPerStrip, qint64(count() - 1)));
+    }
+};
+
+StripLayout stripLayout(const PageGeometry &geometry)
+{
+    StripLayout layout;
+    layout.height = geometry.height();
+    layout.rowsPerStrip = qMax<qint64>(1, TargetStripRows / geometry.pitch) * geometry.pitch;
+    return layout;
+}
+
+// Sorts the page's drawing into the strips it touches, keeping drawing order in each, and
+// collects the colours used.
+class StripSink : public PagePrimitiveSink
+{
+public:
+    explicit StripSink(const StripLayout &layout)
+        : m_layout(layout)
+        , m_strips(size_t(layout.count()))
+    {
+        m_colours.push_back(White);
+    }
+
+    void line(const QLine &line, QRgb colour) override
+    {
+        Primitive primitive;
+        primitive.line = line;
+        primitive.colour = colour;
+        add(primitive, qMin(line.y1(), line.y2()), qMax(line.y1(), line.y2()));
+    }
+
+    void fill(const QRect &rect, QRgb colour) override
+    {
+        Primitive primitive;
+        primitive.rect = rect;
+        primitive.colour = colour;
+        primitive.isFill = true;
+        add(primitive, rect.top(), rect.bottom());
+    }
+
+    const std::vector<Primitive> &strip(int index) const { return m_strips[size_t(index)]; }
+    const std::vector<QRgb> &colours() const { return m_colours; }
+
+private:
+    void add(const Primitive &primitive, qint64 top, qint64 bottom)
+    {
+        if (bottom < 0 || top >= m_layout.height) {
+            return;
+        }
+        if (std::find(m_colours.begin(), m_colours.end(), primitive.colour) == m_colours.end()) {
+            m_colours.push_back(primitive.colour);
+        }
+        const int last = m_layout.stripOfRow(bottom);
+        for (int strip = m_layout.stripOfRow(top); strip <= last; ++strip) {
+            m_strips[size_t(strip)].push_back(primitive);
+        }
+    }
+
+    const StripLayout &m_layout;
+    std::vector<std::vector<Primitive>> m_strips;
+    std::vector<QRgb> m_colours;
+};
+
+// How one row of pixels becomes the bytes of a PNG scanline (after its filter byte).
+class RowFormat
+{
+public:
+    RowFormat(const std::vector<QRgb> &colours, int width)
+        : m_width(width)
+        , m_palette(colours.size() <= 256 ? colours : std::vector<QRgb>())
+    {
+        if (m_palette.empty()) {
+            m_bitDepth = 8;
+        } else if (m_palette.size() <= 2) {
+            m_bitDepth = 1;
+        } else if (m_palette.size() <= 4) {
+            m_bitDepth = 2;
+        } else if (m_palette.size() <= 16) {
+            m_bitDepth = 4;
+        } else {
+            m_bitDepth = 8;
+        }
+    }
+
+    bool isPalette() const { return !m_palette.empty(); }
+    int bitDepth() const { return m_bitDepth; }
+    const std::vector<QRgb> &palette() const { return m_palette; }
+    // Bytes of one scanline, its filter byte included.
+    qsizetype scanlineBytes() const
+    {
+        return 1
+            + (isPalette() ? (qsizetype(m_width) * m_bitDepth + 7) / 8 : qsizetype(m_width) * 3);
+    }
+
+    // Most of a page is white, and white is all bits set in RGB32 and index 0 in the
+    // palette: the row starts white and only blocks of pixels holding another colour are
+    // looked at pixel by pixel.
+    void convert(const QRgb *pixels, uchar *out) const
+    {
+        *out++ = 0; // filter: none
+        std::fill(out, out + scanlineBytes() - 1, isPalette() ? uchar(0) : uchar(0xff));
+        const int blockSize = 16;
+        for (int block = 0; block < m_width; block += blockSize) {
+            const int end = qMin(m_width, block + blockSize);
+            if (isWhite(pixels + block, end - block)) {
+                continue;
+            }
+            for (int x = block; x < end; ++x) {
+                const QRgb colour = pixels[x] | 0xff000000u;
+                if (colour == White) {
+                    continue;
+                }
+                if (isPalette()) {
+                    const int bit = x * m_bitDepth;
+                    out[bit / 8] |= uchar(indexOf(colour) << (8 - m_bitDepth - bit % 8));
+                } else {
+                    uchar *rgb = out + qsizetype(x) * 3;
+                    rgb[0] = uchar(qRed(colour));
+                    rgb[1] = uchar(qGreen(colour));
+                    rgb[2] = uchar(qBlue(colour));
+                }
+            }
+        }
+    }
+
+private:
+    static bool isWhite(const QRgb *pixels, int count)
+    {
+        QRgb all = 0xffffffffu;
+        if (count == 16) { // a fixed count the compiler turns into a few vector operations
+            for (int i = 0; i < 16; ++i) {
+                all &= pixels[i];
+            }
+        } else {
+            for (int i = 0; i < count; ++i) {
+                all &= pixels[i];
+            }
+        }
+        return all == 0xffffffffu;
+    }
+
+    uint indexOf(QRgb colour) const
+    {
+        const auto found = std::find(m_palette.begin(), m_palette.end(), colour);
+        // Every painted colour is in the palette; anything else can only be white.
+        return found == m_palette.end() ? 0 : uint(found - m_palette.begin());
+    }
+
+    int m_width;
+    std::vector<QRgb> m_palette;
+    int m_bitDepth = 8;
+};
+
+struct CompressedStrip
+{
+    QByteArray deflated;
+    uLong adler = 0;
+    qint64 rawBytes = 0;
+    bool ok = false;
+};
+
+// Paints, converts and deflates strips, reusing its buffers from one strip to the next.
+class StripEncoder
+{
+public:
+    StripEncoder(const StripLayout &layout, const StripSink &drawing, const RowFormat &format,
+                 int width)
+        : m_layout(layout)
+        , m_drawing(drawing)
+        , m_format(format)
+        , m_image(width, int(qMin(layout.rowsPerStrip, layout.height)), QImage::Format_RGB32)
+    {
+        m_ready = !m_image.isNull()
+            && deflateInit2(&m_stream, CompressionLevel, Z_DEFLATED, -15, 9, Z_RLE) == Z_OK;
+    }
+
+    ~StripEncoder()
+    {
+        if (m_ready) {
+            deflateEnd(&m_stream);
+        }
+    }
+
+    StripEncoder(const StripEncoder &) = delete;
+    StripEncoder &operator=(const StripEncoder &) = delete;
+
+    CompressedStrip encode(int strip)
+    {
+        CompressedStrip result;
+        if (!m_ready) {
+            return result;
+        }
+        const int rows = m_layout.rows(strip);
+        paint(strip);
+        const qsizetype lineBytes = m_format.scanlineBytes();
+        m_raw.resize(size_t(lineBytes * rows));
+        for (int row = 0; row < rows; ++row) {
+            m_format.convert(reinterpret_cast<const QRgb *>(m_image.constScanLine(row)),
+                             m_raw.data() + lineBytes * row);
+        }
+        result.rawBytes = qint64(m_raw.size());
+        result.adler = adler32_z(adler32_z(0, nullptr, 0), m_raw.data(), m_raw.size());
+        result.ok = deflateStrip(strip == m_layout.count() - 1, result.deflated);
+        return result;
+    }
+
+private:
+    void paint(int strip)
+    {
+        m_image.fill(White);
+        const int top = int(m_layout.top(strip));
+        QPainter painter(&m_image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        QRgb penColour = 0;
+        bool hasPen = false;
+        for (const Primitive &primitive : m_drawing.strip(strip)) {
+            if (primitive.isFill) {
+                painter.fillRect(primitive.rect.translated(0, -top), QColor(primitive.colour));
+                continue;
+            }
+            if (!hasPen || primitive.colour != penColour) {
+                painter.setPen(QPen(QColor(primitive.colour), 1));
+                penColour = primitive.colour;
+                hasPen = true;
+            }
+            painter.drawLine(primitive.line.translated(0, -top));
+        }
+    }
+
+    bool deflateStrip(bool last, QByteArray &out)
+    {
+        if (deflateReset(&m_stream) != Z_OK) {
+            return false;
+        }
+        // A sync flush leaves at most a few bytes beyond deflateBound().
+        out.resize(qsizetype(deflateBound(&m_stream, uLong(m_raw.size()))) + 64);
+        m_stream.next_in = m_raw.data();
+        m_stream.avail_in = uInt(m_raw.size());
+        m_stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        m_stream.avail_out = uInt(out.size());
+        const int status = deflate(&m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool done = last ? status == Z_STREAM_END
+                               : status == Z_OK && m_stream.avail_in == 0 && m_stream.avail_out > 0;
+        out.resize(out.size() - qsizetype(m_stream.avail_out));
+        return done;
+    }
+
+    const StripLayout &m_layout;
+    const StripSink &m_drawing;
+    const RowFormat &m_format;
+    QImage m_image;
+    std::vector<uchar> m_raw;
+    z_stream m_stream {};
+    bool m_ready = false;
+};
+
+std::vector<CompressedStrip> encodeStrips(const StripLayout &layout, const StripSink &drawing,
+                                          const RowFormat &format, int width, int threads)
+{
+    std::vector<CompressedStrip> strips(size_t(layout.count()));
+    std::atomic<int> next { 0 };
+    const auto work = [&] {
+        StripEncoder encoder(layout, drawing, format, width);
+        for (int strip = next++; strip < layout.count(); strip = next++) {
+            strips[size_t(strip)] = encoder.encode(strip);
+        }
+    };
+    const int helpers = qBound(0, threads, layout.count()) - 1;
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(qMax(0, helpers)));
+    for (int i = 0; i < helpers; ++i) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread &thread : pool) {
+        thread.join();
+    }
+    return strips;
+}
+
+class ChunkWriter
+{
+public:
+    explicit ChunkWriter(QIODevice &device)
+        : m_device(device)
+    {
+    }
+
+    bool raw(const QByteArray &bytes) { return m_device.write(bytes) == bytes.size(); }
+
+    bool chunk(const char type[4], const QByteArray &data)
+    {
+        QByteArray head(8, Qt::Uninitialized);
+        qToBigEndian(quint32(data.size()), head.data());
+        std::copy(type, type + 4, head.data() + 4);
+        uLong crc = crc32_z(0, reinterpret_cast<const Bytef *>(head.constData() + 4), 4);
+        crc = crc32_z(crc, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size()));
+        QByteArray tail(4, Qt::Uninitialized);
+        qToBigEndian(quint32(crc), tail.data());
+        return raw(head) && raw(data) && raw(tail);
+    }
+
+private:
+    QIODevice &m_device;
+};
+
+QByteArray headerChunk(int width, qint64 height, const RowFormat &format)
+{
+    QByteArray data(13, '\0');
+    qToBigEndian(quint32(width), data.data());
+    qToBigEndian(quint32(height), data.data() + 4);
+    data[8] = char(format.bitDepth());
+    data[9] = char(format.isPalette() ? 3 : 2); // colour type: palette or RGB
+    // compression 0, filter method 0, no interlace
+    return data;
+}
+
+QByteArray paletteChunk(const RowFormat &format)
+{
+    QByteArray data;
+    for (const QRgb colour : format.palette()) {
+        data.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    }
+    return data;
+}
+
+} // namespace
+
+PagePngStatus writePagePng(const TavroDocument &document, int width, int charHeight,
+                           QIODevice &device, const PngWriteOptions &options)
+{
+    const PageGeometry geometry = pageGeometry(document, width, charHeight);
+    if (!fitsOneImage(geometry)) {
+        return PagePngStatus::TooLarge;
+    }
+    if (options.pixels == PngPixels::Rgb8) {
+        const QImage picture = renderPageImage(document, width, charHeight);
+        return picture.save(&device, "PNG") ? PagePngStatus::Written : PagePngStatus::WriteFailed;
+    }
+    const StripLayout layout = stripLayout(geometry);
+    StripSink drawing(layout);
+    drawPagePrimitives(document, geometry, drawing);
+    const RowFormat format(drawing.colours(), width);
+
+    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
+    const std::vector<CompressedStrip> strips
+        = encodeStrips(layout, drawing, format, width, threads);
+
+    ChunkWriter writer(device);
+    if (!writer.raw(QByteArray("\x89PNG\r\n\x1a\n", 8))
+        || !writer.chunk("IHDR", headerChunk(width, geometry.height(), format))
+        || (format.isPalette() && !writer.chunk("PLTE", paletteChunk(format)))) {
+        return PagePngStatus::WriteFailed;
+    }
+    // The zlib header (deflate, 32 KiB window, default level), then every strip's deflate
+    // data in its own IDAT chunk, then the Adler-32 of all scanlines.
+    uLong adler = adler32_z(0, nullptr, 0);
+    QByteArray zlibHeader("\x78\x9c", 2);
+    for (size_t i = 0; i < strips.size(); ++i) {
+        const CompressedStrip &strip = strips[i];
+        if (!strip.ok) {
+            return PagePngStatus::WriteFailed;
+        }
+        adler = adler32_combine64(adler, strip.adler, strip.rawBytes);
+        QByteArray data = i == 0 ? zlibHeader + strip.deflated : strip.deflated;
+        if (i + 1 == strips.size()) {
+            QByteArray trailer(4, Qt::Uninitialized);
+            qToBigEndian(quint32(adler), trailer.data());
+            data += trailer;
+        }
+        if (!writer.chunk("IDAT", data)) {
+            return PagePngStatus::WriteFailed;
+        }
+    }
+    return writer.chunk("IEND", QByteArray()) ? PagePngStatus::Written : PagePngStatus::WriteFailed;
+}
+
+PagePngStatus savePagePng(const TavroDocument &document, int width, int charHeight,
+                          const QString &path, const PngWriteOptions &options, QString &problem)
+{
+    // Nothing is opened for a picture that will not be made.
+    if (!fitsOneImage(pageGeometry(document, width, charHeight))) {
+        return PagePngStatus::TooLarge;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        problem = file.errorString();
+        return PagePngStatus::WriteFailed;
+    }
+    const PagePngStatus status = writePagePng(document, width, charHeight, file, options);
+    if (status != PagePngStatus::Written) {
+        problem = file.errorString();
+        file.cancelWriting();
+        return status;
+    }
+    if (!commitSaveFile(file)) {
+        problem = file.errorString();
+        return PagePngStatus::WriteFailed;
+    }
+    return PagePngStatus::Written;
+}

@@ -1,0 +1,29 @@
+#ifndef PAGEPRIMITIVES_H
+#define PAGEPRIMITIVES_H
+
+#include <QLine>
+#include <QRect>
+#include <QRgb>
+
+class TavroDocument;
+struct PageGeometry;
+
+// Receives what painting a page's picture draws, in drawing order and in the picture's own
+// pixel coordinates: one-pixel lines and filled rectangles, each in one opaque colour. This
+// lets a writer place the drawing somewhere else (a strip of rows, a PDF page) without the
+// page being flowed again for every place.
+class PagePrimitiveSink
+{
+public:
+    virtual ~PagePrimitiveSink() = default;
+    virtual void line(const QLine &line, QRgb colour) = 0;
+    virtual void fill(const QRect &rect, QRgb colour) = 0;
+};
+
+// Flows and paints the page once, exactly as the exported picture is painted (cursor at
+// index 0), handing every line and fill to the sink. The painter sees a device of the
+// picture's size, so only what lies on the picture is drawn.
+void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
+                        PagePrimitiveSink &sink);
+
+#endif // PAGEPRIMITIVES_H
