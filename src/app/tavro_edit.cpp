@@ -31,22 +31,23 @@ void Tavro::addEditMenu(QMenuBar *menuBar)
     m_histories = new QUndoGroup(this);
 
     const auto makeAction = [this](const QString &verb, const char *name, const char *iconName,
-                                   QKeySequence::StandardKey keys, void (TavroWidget::*step)()) {
+                                   QKeySequence::StandardKey keys) {
         auto *action = new QAction(verb, this);
         action->setObjectName(QString::fromLatin1(name));
         action->setIcon(Resource::loadIcon(QString::fromLatin1(iconName)));
         // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y: none of them is a key the page takes.
         action->setShortcuts(keys);
         action->setEnabled(false);
-        connect(action, &QAction::triggered, this, [this, step] { (m_currentPage->*step)(); });
         // The window carries the keys too, so they work whether or not the menu was opened.
         addAction(action);
         return action;
     };
-    m_undoAction = makeAction(QStringLiteral("Undo"), "undoAction", "tavro/undo",
-                              QKeySequence::Undo, &TavroWidget::undo);
-    m_redoAction = makeAction(QStringLiteral("Redo"), "redoAction", "tavro/redo",
-                              QKeySequence::Redo, &TavroWidget::redo);
+    m_undoAction
+        = makeAction(QStringLiteral("Undo"), "undoAction", "tavro/undo", QKeySequence::Undo);
+    m_redoAction
+        = makeAction(QStringLiteral("Redo"), "redoAction", "tavro/redo", QKeySequence::Redo);
+    connect(m_undoAction, &QAction::triggered, this, [this] { m_currentPage->undo(); });
+    connect(m_redoAction, &QAction::triggered, this, [this] { m_currentPage->redo(); });
 
     connect(m_histories, &QUndoGroup::canUndoChanged, m_undoAction, &QAction::setEnabled);
     connect(m_histories, &QUndoGroup::canRedoChanged, m_redoAction, &QAction::setEnabled);

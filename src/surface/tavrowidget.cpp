@@ -44,8 +44,8 @@ TavroWidget::TavroWidget(QWidget *parent, const char *name, TavroDocument *docum
     , m_readOnly(readOnly)
     , m_layout(document)
 {
-    // Every edit, undo and redo moves the cursor to where its change was; the command
-    // repaints the page afterwards.
+    // Every edit, undo and redo places the cursor where its change was; whoever asked for
+    // it repaints the page afterwards.
     connect(&m_editor, &PageEditor::cursorPlaced, this,
             [this](int cursor) { m_cursorIndex = cursor; });
 
