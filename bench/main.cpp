@@ -8,6 +8,7 @@
 
 #include "benchedit.h"
 #include "benchpages.h"
+#include "benchscroll.h"
 #include "segmentrecorder.h"
 #include "tavrodocument.h"
 #include "tavrowidget.h"
@@ -506,6 +507,14 @@ void registerBenchmarks()
     add("Export_1000Glyphs", exportPage, &inputs->exportPath);
     add("GlyphCommit_WithHistory", glyphCommitWithHistory);
     add("GlyphCommit_WithoutHistory", glyphCommitWithoutHistory);
+    add("LongPage_Commit_1000000Glyphs", glyphCommitAtEnd, 1000000);
+    add("LongPage_Commit_1000Glyphs", glyphCommitAtEnd, 1000);
+    add("LongPage_Backspace_1000000Glyphs", backspaceAtEnd, 1000000);
+    add("LongPage_Backspace_1000Glyphs", backspaceAtEnd, 1000);
+    add("LongPage_Tap_1000000Glyphs", tapAtEnd, 1000000);
+    add("LongPage_Tap_1000Glyphs", tapAtEnd, 1000);
+    add("LongPage_ScrollByPage_1000000Glyphs", scrollByPage, 1000000);
+    add("LongPage_Repaint_1000Glyphs", repaintView, 1000);
 }
 
 } // namespace
@@ -567,6 +576,7 @@ int main(int argc, char *argv[])
 
     const std::optional<double> memory = loadMemoryRatio();
     const std::optional<double> historyMemory = historyMemoryRatio();
+    const std::optional<double> flowCacheBytes = flowCacheBytesPerCharacter();
     const std::vector<Figure> figures = {
         { "pen move on a page of 10,000 characters / on an empty page",
           ratio(times, "PenMove_10000Characters", "PenMove_EmptyPage"), 1.2 },
@@ -589,6 +599,15 @@ int main(int argc, char *argv[])
           ratio(times, "GlyphCommit_WithHistory", "GlyphCommit_WithoutHistory"), 1.1 },
         { "history of 1,000 edits on 100,000 glyphs, heap it holds / the page's heap",
           historyMemory, 0.1 },
+        { "glyph commit and repaint at the end of 1,000,000 glyphs / of 1,000",
+          ratio(times, "LongPage_Commit_1000000Glyphs", "LongPage_Commit_1000Glyphs"), 1.5 },
+        { "backspace and repaint at the end of 1,000,000 glyphs / of 1,000",
+          ratio(times, "LongPage_Backspace_1000000Glyphs", "LongPage_Backspace_1000Glyphs"), 1.5 },
+        { "tap and repaint at the end of 1,000,000 glyphs / of 1,000",
+          ratio(times, "LongPage_Tap_1000000Glyphs", "LongPage_Tap_1000Glyphs"), 1.5 },
+        { "scroll by a page on 1,000,000 glyphs / full repaint of 1,000",
+          ratio(times, "LongPage_ScrollByPage_1000000Glyphs", "LongPage_Repaint_1000Glyphs"), 1.5 },
+        { "flow caches of a view, bytes a character (1,000,000 glyphs)", flowCacheBytes, 16 },
     };
     return printFigures(figures) ? 0 : 1;
 }

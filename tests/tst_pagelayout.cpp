@@ -43,26 +43,6 @@ TavroChar randomCharacter(QRandomGenerator &random)
     return glyphOfWidth(1 + random.bounded(40));
 }
 
-// The plain walk from the first character, as the flow is defined.
-int referenceHitTest(const TavroDocument &document, int px, int py, int W, int h, int s, int l)
-{
-    const qint64 pitch = qint64(h) + l;
-    const qint64 tapLine = py < 0 ? -1 : py / pitch;
-    const auto tapIsBefore
-        = [&](qint64 x, qint64 line) { return tapLine < line || (tapLine == line && px <= x); };
-    int result = document.count();
-    LineFlow flow(document.characters(), W, h, s);
-    while (flow.next()) {
-        if (tapIsBefore(flow.penXBefore(), flow.penLineBefore())
-            || (flow.wrapped() && tapIsBefore(0, flow.line()))
-            || (flow.breaksLine() && tapLine == flow.line())) {
-            result = flow.index();
-            break;
-        }
-    }
-    return result > 0 && result >= document.count() ? document.count() - 1 : result;
-}
-
 QImage painted(const std::function<void(QPainter *)> &paint, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -74,8 +54,8 @@ QImage painted(const std::function<void(QPainter *)> &paint, QSize size)
 
 } // namespace
 
-// A layout kept across edits must say what a layout made afresh says, and what the plain
-// walk of the flow says, whatever the edits were.
+// A layout kept across edits must say what the plain walk of the flow from the first
+// character says, whatever the edits were.
 class tst_PageLayout : public QObject
 {
     Q_OBJECT
@@ -106,7 +86,7 @@ void tst_PageLayout::compareWithFlow(PageLayout &kept, const TavroDocument &docu
     const int rows = int(flow.lineCount() * pitch) + 2 * int(pitch);
     for (int py = -1; py < rows; py += 10) {
         for (int px = -1; px <= W + 30; px += 37) {
-            QCOMPARE(kept.hitTest(px, py, l), referenceHitTest(document, px, py, W, H, s, l));
+            QCOMPARE(kept.hitTest(px, py, l), document.hitTest(px, py, W, H, s, l));
         }
     }
 }

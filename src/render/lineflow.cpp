@@ -1,7 +1,10 @@
 #include "lineflow.h"
 
-#include "pagelayout.h"
+#include "paintrows.h"
+#include "pixelmath.h"
 #include "tavrodocument.h"
+
+#include <QPainter>
 
 LineFlow::LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight,
                    int charSpacing)
@@ -39,25 +42,93 @@ bool LineFlow::next()
     return true;
 }
 
-// The document's own flow operations set up a layout for the one call; views keep theirs.
+namespace {
+
+const QColor RuledLineColor(192, 192, 192);
+const QColor CursorColor(255, 0, 0);
+const QColor InkColor(0, 0, 0);
+
+} // namespace
 
 QPoint TavroDocument::paintPage(QPainter *painter, int cursor, int W, int h, int s, int l) const
 {
-    PageLayout layout(this);
-    layout.setFlow(W, h, s);
-    return layout.paint(painter, cursor, l);
+    const qint64 pitch = qint64(h) + l;
+    const auto baseline = [pitch](qint64 line) { return line * pitch + pitch - 1; };
+    const VisibleRows rows = visibleRows(painter, h, l);
+    const QPen ruledPen(RuledLineColor, 1);
+    const QPen cursorPen(CursorColor, 1);
+    const QPen inkPen(InkColor, 1);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(Qt::NoBrush);
+
+    const auto drawRuledLine = [&](qint64 line) {
+        const int y = clampToInt(baseline(line));
+        painter->setPen(ruledPen);
+        painter->drawLine(0, y, W, y);
+    };
+
+    QPoint result(0, clampToInt(pitch - 1));
+    drawRuledLine(0);
+    LineFlow flow(m_chars, W, h, s);
+    while (flow.next()) {
+        const qint64 y = baseline(flow.line());
+        const bool visible = rows.holdsLine(y, pitch);
+        if (flow.wrapped() && visible) {
+            drawRuledLine(flow.line());
+        }
+        const int x = clampToInt(flow.x());
+        if (flow.index() == cursor) {
+            if (visible) {
+                painter->setPen(cursorPen);
+                painter->drawLine(x, clampToInt(y - 1), x, clampToInt(y - pitch));
+            }
+            result = QPoint(x, clampToInt(y));
+        }
+        if (visible) {
+            painter->setPen(qint64(flow.index()) == qint64(cursor) - 1 ? cursorPen : inkPen);
+            flow.character().draw(painter, x, clampToInt(y), h);
+        }
+        if (flow.breaksLine() && rows.holdsLine(baseline(flow.line() + 1), pitch)) {
+            drawRuledLine(flow.line() + 1);
+        }
+    }
+    painter->restore();
+    return result;
 }
 
 int TavroDocument::hitTest(int px, int py, int W, int h, int s, int l) const
 {
-    PageLayout layout(this);
-    layout.setFlow(W, h, s);
-    return layout.hitTest(px, py, l);
+    const qint64 pitch = qint64(h) + l;
+    if (pitch <= 0) {
+        return 0;
+    }
+    // Every tap above the page lies before line 0.
+    const qint64 tapLine = py < 0 ? -1 : py / pitch;
+    const auto tapIsBefore
+        = [&](qint64 x, qint64 line) { return tapLine < line || (tapLine == line && px <= x); };
+
+    int result = count();
+    LineFlow flow(m_chars, W, h, s);
+    while (flow.next()) {
+        if (tapIsBefore(flow.penXBefore(), flow.penLineBefore())
+            || (flow.wrapped() && tapIsBefore(0, flow.line()))
+            || (flow.breaksLine() && tapLine == flow.line())) {
+            result = flow.index();
+            break;
+        }
+    }
+    // The cursor never stands behind the last character.
+    if (result > 0 && result >= count()) {
+        result = count() - 1;
+    }
+    return result;
 }
 
 int TavroDocument::lineCount(int W, int h, int s) const
 {
-    PageLayout layout(this);
-    layout.setFlow(W, h, s);
-    return layout.lineCount();
+    LineFlow flow(m_chars, W, h, s);
+    while (flow.next()) { }
+    return clampToInt(flow.lineCount());
 }

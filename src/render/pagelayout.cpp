@@ -1,5 +1,6 @@
 #include "pagelayout.h"
 
+#include "paintrows.h"
 #include "pixelmath.h"
 #include "tavrodocument.h"
 
@@ -12,33 +13,6 @@ namespace {
 const QColor RuledLineColor(192, 192, 192);
 const QColor CursorColor(255, 0, 0);
 const QColor InkColor(0, 0, 0);
-
-// Rows of the painter that painting can change, or no limit when anything may be visible.
-// Every character of line k lies within rows k * P - 1 .. k * P + P - 1 as long as
-// 0 <= h <= P, so lines outside the painter's rows can be skipped without a pixel changing.
-struct VisibleRows
-{
-    bool limited = false;
-    qint64 top = 0;
-    qint64 bottom = 0;
-};
-
-VisibleRows visibleRows(const QPainter *painter, int h, int l)
-{
-    VisibleRows rows;
-    const QPaintDevice *device = painter->device();
-    if (device == nullptr || h < 0 || l < 0 || !painter->worldTransform().isIdentity()) {
-        return rows;
-    }
-    QRect area(0, 0, device->width(), device->height());
-    if (painter->hasClipping()) {
-        area &= painter->clipBoundingRect().toAlignedRect();
-    }
-    rows.limited = true;
-    rows.top = area.top();
-    rows.bottom = area.bottom();
-    return rows;
-}
 
 // Division rounding toward minus and plus infinity; d > 0.
 qint64 floorDiv(qint64 n, qint64 d)
@@ -125,14 +99,14 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
     const qint64 lines = qint64(m_lineStarts.size());
     qint64 firstLine = 0;
     qint64 lastLine = lines - 1;
-    const VisibleRows rows = visibleRows(painter, h, lineSpacing);
+    VisibleRows rows = visibleRows(painter, h, lineSpacing);
+    rows.top += scrollOffset;
+    rows.bottom += scrollOffset;
     if (rows.limited) {
-        const qint64 top = rows.top + scrollOffset;
-        const qint64 bottom = rows.bottom + scrollOffset;
         if (pitch > 0) {
-            firstLine = std::max<qint64>(firstLine, ceilDiv(top - pitch + 1, pitch));
-            lastLine = std::min<qint64>(lastLine, floorDiv(bottom + 1, pitch));
-        } else if (!(baseline(0) >= top && baseline(0) - pitch <= bottom)) {
+            firstLine = std::max<qint64>(firstLine, ceilDiv(rows.top - pitch + 1, pitch));
+            lastLine = std::min<qint64>(lastLine, floorDiv(rows.bottom + 1, pitch));
+        } else if (!rows.holdsLine(baseline(0), pitch)) {
             // With P = 0 every line stands on row -1.
             lastLine = -1;
         }

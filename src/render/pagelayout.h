@@ -19,8 +19,8 @@ class TavroDocument;
 // line, whatever the length of the page. Painting walks only the lines in the painter's
 // rows; the hit test and the cursor position look their line up in the index.
 //
-// paint(), hitTest() and lineCount() give exactly what the flow gives walked from the first
-// character (TavroDocument::paintPage(), hitTest() and lineCount() are built on them).
+// paint(), hitTest() and lineCount() give exactly what TavroDocument's paintPage(), hitTest()
+// and lineCount() give, which walk the flow from the first character on every call.
 class PageLayout
 {
 public:
