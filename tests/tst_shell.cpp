@@ -10,8 +10,10 @@
 #include "windowtesting.h"
 
 #include <QActionGroup>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -77,6 +79,53 @@ void unblockPageFolder()
     QVERIFY(QFile::remove(pageFolder()));
 }
 
+// The sizes of a PDF's pages, in points, in the order of its page tree: the catalog's
+// /Pages object and its /Kids, one level deep as Qt writes them. Empty when any of that is
+// missing or /Count disagrees with the kids.
+QList<QSizeF> pdfPageSizes(const QByteArray &pdf)
+{
+    const QString text = QString::fromLatin1(pdf);
+    QHash<QString, QString> objects;
+    static const QRegularExpression object(QStringLiteral(R"((\d+) 0 obj(.*?)endobj)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = object.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        objects.insert(match.captured(1), match.captured(2));
+    }
+    const auto reference = [](const QString &body, const QString &key) {
+        return QRegularExpression(key + QStringLiteral(R"(\s+(\d+) 0 R)")).match(body).captured(1);
+    };
+    QString catalog;
+    for (const QString &body : std::as_const(objects)) {
+        if (body.contains(QLatin1String("/Type /Catalog"))) {
+            catalog = body;
+        }
+    }
+    const QString tree = objects.value(reference(catalog, QStringLiteral("/Pages")));
+    const QString kids
+        = QRegularExpression(QStringLiteral(R"(/Kids\s*\[([^\]]*)\])")).match(tree).captured(1);
+    const int count
+        = QRegularExpression(QStringLiteral(R"(/Count\s+(\d+))")).match(tree).captured(1).toInt();
+    static const QRegularExpression kid(QStringLiteral(R"((\d+) 0 R)"));
+    static const QRegularExpression mediaBox(
+        QStringLiteral(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])"));
+    QList<QSizeF> sizes;
+    for (auto it = kid.globalMatch(kids); it.hasNext();) {
+        const QRegularExpressionMatch box = mediaBox.match(objects.value(it.next().captured(1)));
+        if (!box.hasMatch()) {
+            return {};
+        }
+        sizes << QSizeF(box.captured(1).toDouble(), box.captured(2).toDouble());
+    }
+    return sizes.size() == count ? sizes : QList<QSizeF>();
+}
+
+// A page of `breaks` line breaks: breaks + 1 lines, the last holding the end marker.
+QStringList lineBreaks(int breaks)
+{
+    return QStringList(breaks, QStringLiteral("\n"));
+}
+
 } // namespace
 
 class tst_Shell : public QObject
@@ -106,6 +155,11 @@ private slots:
     void titleMarksEditsUntilSaved();
     void statusAfterExportPng();
     void dialogsHaveTitles();
+    void exportPdfWritesEveryPageInOrder_data();
+    void exportPdfWritesEveryPageInOrder();
+    void exportPdfCancelledWritesNothing_data();
+    void exportPdfCancelledWritesNothing();
+    void exportPdfFailureIsTold();
     void sizeMarkFollowsEachPage_data();
     void sizeMarkFollowsEachPage();
     void destructiveBoxesDefaultToCancel_data();
@@ -266,26 +320,33 @@ void tst_Shell::shortcutsAreUniqueAndLeaveThePageKeys()
 void tst_Shell::pageKeysStillWriteOnThePage_data()
 {
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<QStringList>("page");
+    QTest::addColumn<int>("cursor");
 
-    QTest::newRow("Space") << int(Qt::Key_Space) << QStringList { " ", "a", "" };
-    QTest::newRow("Return") << int(Qt::Key_Return) << QStringList { "\n", "a", "" };
-    // The cursor stands at the start after the load, so Right first, then Backspace.
-    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << QStringList { "" };
+    // Each from the cursor behind the "a" of page 0.
+    const int none = int(Qt::NoModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << none << QStringList { "a", " ", "" } << 2;
+    QTest::newRow("Return") << int(Qt::Key_Return) << none << QStringList { "a", "\n", "" } << 2;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << QStringList { "" } << 0;
+    QTest::newRow("Left") << int(Qt::Key_Left) << none << QStringList { "a", "" } << 0;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier)
+                               << QStringList { "a", "" } << 0;
 }
 
 void tst_Shell::pageKeysStillWriteOnThePage()
 {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(QStringList, page);
+    QFETCH(int, cursor);
     openThreePages();
     TavroWidget *current = m_window->currentPage();
-    if (key == Qt::Key_Backspace) {
-        QTest::keyClick(current, Qt::Key_Right);
-        QCOMPARE(current->cursorIndex(), 1);
-    }
-    QTest::keyClick(current, Qt::Key(key));
+    QTest::keyClick(current, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(current->cursorIndex(), 1);
+    QTest::keyClick(current, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(texts(*m_window->document()), page);
+    QCOMPARE(current->cursorIndex(), cursor);
 }
 
 void tst_Shell::keysChangePages_data()
@@ -546,6 +607,137 @@ void tst_Shell::dialogsHaveTitles()
     });
     action(*m_window, "memoAction")->trigger();
     QCOMPARE(memoTitle, QStringLiteral("Memo — page 2"));
+}
+
+void tst_Shell::exportPdfWritesEveryPageInOrder_data()
+{
+    QTest::addColumn<bool>("documentsFolder");
+    QTest::addColumn<int>("charHeight");
+    // Line breaks on pages 0, 1 and 2 in their files; page 1 gets two more in memory.
+    QTest::addColumn<QList<int>>("breaks");
+    // Heights of the PDF pages, in points.
+    QTest::addColumn<QList<qreal>>("heights");
+
+    // Pitch 20 + 5: page 1 has 3 + 2 breaks, so 6 lines.
+    QTest::newRow("three pages") << true << 20 << QList<int> { 0, 3, 1 }
+                                 << QList<qreal> { 25, 150, 50 };
+    QTest::newRow("no Documents folder")
+        << false << 20 << QList<int> { 2, 0, 0 } << QList<qreal> { 75, 75, 25 };
+    // 1,001 lines at a pitch of 15 are 15,015 points: cut between two lines into two PDF
+    // pages, as tavro-export cuts them (at most 14,400 points, 960 lines, on one).
+    QTest::newRow("a page taller than a PDF page")
+        << true << 12 << QList<int> { 1000, 0, 0 } << QList<qreal> { 14400, 615, 45, 15 };
+}
+
+void tst_Shell::exportPdfWritesEveryPageInOrder()
+{
+    QFETCH(bool, documentsFolder);
+    QFETCH(int, charHeight);
+    QFETCH(QList<int>, breaks);
+    QFETCH(QList<qreal>, heights);
+    for (int n = 0; n < 3; ++n) {
+        QVERIFY(writePage(n, lineBreaks(breaks.at(n))));
+    }
+    const QString documents = m_home->filePath(QStringLiteral("Documents"));
+    if (documentsFolder) {
+        QVERIFY(QDir().mkpath(documents));
+    }
+    m_window = std::make_unique<Tavro>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    // The page shown goes in as it is in memory, not as its file holds it.
+    m_window->tabs()->setCurrentIndex(1);
+    QTest::keyClick(m_window->currentPage(), Qt::Key_Return);
+    QTest::keyClick(m_window->currentPage(), Qt::Key_Return);
+
+    QString sizesTitle;
+    whenModal<TavroExportDialog>(m_watchers.get(), [&](TavroExportDialog *dialog) {
+        sizesTitle = dialog->windowTitle();
+        dialog->widthBox()->setValue(300);
+        dialog->charHeightBox()->setValue(charHeight);
+        dialog->okButton()->click();
+    });
+    const QString chosen = m_home->filePath(QStringLiteral("pages.pdf"));
+    QString startFolder;
+    QStringList startFiles;
+    whenModal<QFileDialog>(m_watchers.get(), [&](QFileDialog *dialog) {
+        startFolder = dialog->directory().absolutePath();
+        startFiles = dialog->selectedFiles();
+        dialog->selectFile(chosen);
+        // QFileDialog::accept() is protected, QDialog's is public; both are the Save button's.
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    action(*m_window, "exportPdfAction")->trigger();
+
+    QCOMPARE(sizesTitle, QStringLiteral("Export PDF"));
+    const QString start = documentsFolder ? documents : m_home->path();
+    QCOMPARE(startFolder, start);
+    QCOMPARE(startFiles, QStringList { QDir(start).filePath(QStringLiteral("tavro.pdf")) });
+
+    const QByteArray pdf = readFile(chosen);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QList<QSizeF> expected;
+    for (qreal height : heights) {
+        expected << QSizeF(300, height);
+    }
+    QCOMPARE(pdfPageSizes(pdf), expected);
+    QCOMPARE(m_window->statusBar()->currentMessage(),
+             QStringLiteral("Written to %1").arg(QDir::toNativeSeparators(chosen)));
+    // Nothing else was written beside it: the save went through a temporary file.
+    QCOMPARE(
+        QDir(m_home->path())
+            .entryList(QStringList { QStringLiteral("pages.pdf*") }, QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("pages.pdf") });
+}
+
+void tst_Shell::exportPdfCancelledWritesNothing_data()
+{
+    QTest::addColumn<bool>("atSizes");
+
+    QTest::newRow("sizes cancelled") << true;
+    QTest::newRow("file dialog cancelled") << false;
+}
+
+void tst_Shell::exportPdfCancelledWritesNothing()
+{
+    QFETCH(bool, atSizes);
+    openThreePages();
+    whenModal<TavroExportDialog>(m_watchers.get(), [atSizes](TavroExportDialog *dialog) {
+        (atSizes ? dialog->cancelButton() : dialog->okButton())->click();
+    });
+    bool fileDialogShown = false;
+    whenModal<QFileDialog>(m_watchers.get(), [&fileDialogShown](QFileDialog *dialog) {
+        fileDialogShown = true;
+        dialog->reject();
+    });
+    action(*m_window, "exportPdfAction")->trigger();
+    if (!atSizes) {
+        QVERIFY(fileDialogShown);
+    }
+    QVERIFY(QDir(m_home->path()).entryList({ QStringLiteral("*.pdf") }, QDir::Files).isEmpty());
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+}
+
+void tst_Shell::exportPdfFailureIsTold()
+{
+    openThreePages();
+    // The chosen folder is a plain file, so nothing can be written into it, as root too.
+    writeFile(m_home->filePath(QStringLiteral("blocked")), "not a folder");
+    const QString chosen = m_home->filePath(QStringLiteral("blocked/pages.pdf"));
+    whenModal<TavroExportDialog>(m_watchers.get(),
+                                 [](TavroExportDialog *dialog) { dialog->okButton()->click(); });
+    whenModal<QFileDialog>(m_watchers.get(), [&chosen](QFileDialog *dialog) {
+        dialog->selectFile(chosen);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    BoxAnswer warning(BoxAnswer::Ok);
+    action(*m_window, "exportPdfAction")->trigger();
+    QTRY_VERIFY(warning.answered());
+    QCOMPARE(warning.caption(), QStringLiteral("Export PDF"));
+    QVERIFY2(warning.text().startsWith(QStringLiteral("The PDF could not be written to %1:\n")
+                                           .arg(QDir::toNativeSeparators(chosen))),
+             qPrintable(warning.text()));
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
 }
 
 void tst_Shell::sizeMarkFollowsEachPage_data()

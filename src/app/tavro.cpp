@@ -91,6 +91,10 @@ Tavro::Tavro(QWidget *parent, const char *name)
     addMenuAction(QStringLiteral("Memo"), &Tavro::slotMemo, "memoAction",
                   { QKeySequence(Qt::CTRL | Qt::Key_M) });
     menu->addSeparator();
+    // Every page in one file, beside the design's one-page picture.
+    addMenuAction(QStringLiteral("Export PDF…"), &Tavro::slotPdf, "exportPdfAction",
+                  { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E) });
+    menu->addSeparator();
     addMenuAction(QStringLiteral("Next Page"), &Tavro::slotNextPage, "nextPageAction",
                   QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_PageDown) }
                       + QKeySequence::keyBindings(QKeySequence::NextChild));

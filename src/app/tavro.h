@@ -63,6 +63,8 @@ public slots:
     // The tab after or before the current one, the last one following the first.
     void slotNextPage();
     void slotPreviousPage();
+    // Every page, in tab order, into one PDF file that a file dialog names.
+    void slotPdf();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
