@@ -27,15 +27,19 @@ int main(int argc, char *argv[])
     // The window is destroyed before the application object, in reverse order of creation;
     // it saves nothing then: closing it has already saved the current page.
     QPEApplication app(argc, argv);
-    Tavro window;
+    // Refused, after a box that says why, when the pages are open in another window.
+    const std::unique_ptr<Tavro> window = Tavro::open();
+    if (!window) {
+        return 1;
+    }
     // The page and the place of the last run; the first run starts as the handheld did.
-    TavroSession::restorePage(window);
-    if (TavroSession::restoreGeometry(window)) {
-        window.show();
+    TavroSession::restorePage(*window);
+    if (TavroSession::restoreGeometry(*window)) {
+        window->show();
     } else {
-        app.showMainWidget(&window, false);
+        app.showMainWidget(window.get(), false);
     }
     const int result = app.exec();
-    TavroSession::save(window);
+    TavroSession::save(*window);
     return result;
 }

@@ -137,6 +137,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
     addHistoryButtons(buttonToolBar);
 
     m_document = std::make_unique<TavroDocument>();
+    startAutosave();
     loadPage(0);
 
     m_tabs = new QTabWidget(this);
@@ -203,13 +204,8 @@ TavroWidget *Tavro::addPage(int n)
     connect(m_enterButton, &QToolButton::clicked, widget, &TavroWidget::slotEnter);
     connect(m_twoLineButton, &QToolButton::toggled, widget, &TavroWidget::setTwoLineMode);
     connect(widget, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
-    // Only the page shown is edited; its changes are not in its file until the next save.
-    connect(widget->editor(), &PageEditor::contentChanged, this, [this, widget] {
-        if (widget == m_currentPage) {
-            m_status->showChanged();
-        }
-    });
     m_histories->addStack(widget->editor()->history());
+    watchForChanges(widget);
 
     m_tabs->addTab(widget, QString::number(n));
     m_pages.push_back(std::move(page));

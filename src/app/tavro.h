@@ -1,6 +1,8 @@
 #ifndef TAVRO_H
 #define TAVRO_H
 
+#include "pageautosaver.h"
+#include "pagefolderlock.h"
 #include "pagestore.h"
 
 #include <QMainWindow>
@@ -33,6 +35,10 @@ public:
     explicit Tavro(QWidget *parent = nullptr, const char *name = nullptr);
     ~Tavro() override;
 
+    // The window on the user's pages, holding their folder's lock; null, after a box that
+    // says so, when another running program has the same pages open.
+    static std::unique_ptr<Tavro> open();
+
     TavroWidget *addPage(int n);
     void setPageSize(TavroWidget *page, int h);
     StoreResult savePage(int n);
@@ -49,6 +55,8 @@ public:
     QAction *redoAction() const { return m_redoAction; }
     // The page and memo files of the home folder the window was opened on.
     const PageStore &store() const { return m_store; }
+    // Keeps the page in the document in its file while it is being written.
+    PageAutosaver *autosaver() const { return m_autosaver.get(); }
 
 public slots:
     void slotPoint();
@@ -76,6 +84,9 @@ private:
     void followCurrentPage();
     // Tells the status bar how a save of page n went, when n is the page shown.
     void reportSave(int n, const StoreResult &result);
+    // Autosave of the page in the document, and the edits of a page that it follows.
+    void startAutosave();
+    void watchForChanges(TavroWidget *page);
     // Runs the modal "Are you sure?" box; true only for Ok.
     bool confirm(const QString &caption);
     // Tells that page n could not be saved and why, and what follows from that, if anything.
@@ -95,7 +106,10 @@ private:
     void followCurrentHistory();
 
     PageStore m_store;
+    // Held for the window's life when open() made it; see open().
+    std::unique_ptr<PageFolderLock> m_lock;
     std::unique_ptr<TavroDocument> m_document;
+    std::unique_ptr<PageAutosaver> m_autosaver;
     TavroWidget *m_currentPage = nullptr;
     // Owns the page widgets, in tab order; erasing one destroys its widget.
     std::vector<std::unique_ptr<TavroWidget>> m_pages;

@@ -3,7 +3,9 @@
 
 #include "tavro.h"
 
+#include "pageeditor.h"
 #include "tavrodocument.h"
+#include "tavrostatus.h"
 #include "tavrowidget.h"
 
 #include <QCloseEvent>
@@ -14,9 +16,59 @@
 
 #include <algorithm>
 
+std::unique_ptr<Tavro> Tavro::open()
+{
+    auto lock = std::make_unique<PageFolderLock>(PageStore().pageFolder());
+    if (lock->take() == PageFolderLock::HeldElsewhere) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavro"),
+                        QStringLiteral("The pages in %1 are open in another window.\n"
+                                       "Tavro quits, so that the two cannot overwrite each "
+                                       "other's pages.")
+                            .arg(QDir::toNativeSeparators(PageStore().pageFolder())),
+                        QMessageBox::Ok);
+        box.exec();
+        return nullptr;
+    }
+    auto window = std::make_unique<Tavro>();
+    window->m_lock = std::move(lock);
+    return window;
+}
+
+void Tavro::startAutosave()
+{
+    m_autosaver = std::make_unique<PageAutosaver>(m_store, m_document.get());
+    connect(m_autosaver.get(), &PageAutosaver::saveStateChanged, this,
+            [this](int n, bool saved, const QString &reason) {
+                if (!saved && reason.isEmpty()) {
+                    // Changes that are not in the file yet, and no save has failed.
+                    if (m_currentPage && m_currentPage->pageNumber() == n) {
+                        m_status->showChanged();
+                    }
+                    return;
+                }
+                reportSave(n, saved ? StoreResult::success() : StoreResult::failure(reason));
+            });
+}
+
+void Tavro::watchForChanges(TavroWidget *page)
+{
+    // Only the page on screen is edited, and only its edits are in the document. The
+    // autosaver tells the status bar that the page has changes, or why they are not saved.
+    connect(page->editor(), &PageEditor::contentChanged, this, [this, page] {
+        if (page == m_currentPage) {
+            m_autosaver->pageChanged();
+        }
+    });
+}
+
 StoreResult Tavro::savePage(int n)
 {
+    // A snapshot still being written must land before this save, not after it.
+    m_autosaver->waitForSaves();
     const StoreResult saved = m_store.save(n, *m_document);
+    if (n == m_autosaver->page()) {
+        m_autosaver->pageSaved(saved);
+    }
     reportSave(n, saved);
     return saved;
 }
@@ -24,6 +76,7 @@ StoreResult Tavro::savePage(int n)
 void Tavro::loadPage(int n)
 {
     m_store.load(n, *m_document);
+    m_autosaver->pageLoaded(n);
 }
 
 void Tavro::closeEvent(QCloseEvent *event)
@@ -124,6 +177,9 @@ void Tavro::renumberPages()
         ++k;
     }
     m_pageCount = k;
+    if (m_currentPage) {
+        m_autosaver->renumber(m_currentPage->pageNumber());
+    }
 }
 
 void Tavro::slotClear()

@@ -48,9 +48,14 @@ StoreResult PageStore::save(int n, const TavroDocument &document) const
 {
     if (!QDir().mkpath(m_pageFolder)) {
         const int error = errno;
-        return StoreResult::failure(QStringLiteral("The folder %1 cannot be made: %2")
-                                        .arg(QDir::toNativeSeparators(m_pageFolder),
-                                             systemErrorText(error)));
+        const QString folder = QDir::toNativeSeparators(m_pageFolder);
+        // mkpath() stops at a plain file in the way with "File exists", which misleads.
+        if (error == EEXIST || error == ENOTDIR) {
+            return StoreResult::failure(
+                QStringLiteral("%1 is not a folder, or a file stands in its path").arg(folder));
+        }
+        return StoreResult::failure(
+            QStringLiteral("the folder %1 cannot be made (%2)").arg(folder, systemErrorText(error)));
     }
     QString error;
     if (!document.save(pagePath(n), error)) {
