@@ -1,5 +1,6 @@
 #include "tavrodocument.h"
 #include "tavrowidget.h"
+#include "windowtesting.h"
 
 #include <QImage>
 #include <QPainter>
@@ -115,6 +116,7 @@ private slots:
     void resizeKeepsCursorInView_data();
     void resizeKeepsCursorInView();
     void everyPageScrollsOnItsOwn();
+    void tabChangeShowsTheStartOfThePage();
 
 private:
     void showPage(const TavroDocument &document, QSize size = ViewSize);
@@ -373,6 +375,8 @@ void tst_Scroll::everyPageScrollsOnItsOwn()
     TavroWidget other(nullptr, "other", m_document.get(), false);
     other.setDimensions(H, Spacing, LineSpacing);
     other.resize(ViewSize);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
     other.setCursorAt(0, 0);
 
     QTest::keyClick(m_page.get(), Qt::Key_End, Qt::ControlModifier);
@@ -381,6 +385,34 @@ void tst_Scroll::everyPageScrollsOnItsOwn()
     other.setScrollOffset(100);
     QCOMPARE(other.scrollOffset(), 100);
     QCOMPARE(m_page->scrollOffset(), m_page->scrollBar()->maximum());
+}
+
+void tst_Scroll::tabChangeShowsTheStartOfThePage()
+{
+    const windowtesting::TemporaryHome home;
+    QVERIFY(QDir().mkpath(pageFolder()));
+    QVERIFY(longPage(80).save(pagePath(0)));
+    QVERIFY(windowtesting::writePage(1, { QStringLiteral(" ") }));
+    Tavro window;
+    window.resize(480, 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TavroWidget *const first = window.currentPage();
+    QCOMPARE(first->pageNumber(), 0);
+    QVERIFY(first->scrollBar()->isVisible());
+
+    QTest::keyClick(first, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(first->cursorIndex(), window.document()->count() - 1);
+    QVERIFY(first->scrollOffset() > 0);
+
+    window.tabs()->setCurrentIndex(1);
+    QCOMPARE(window.currentPage()->scrollOffset(), 0);
+    QVERIFY(window.currentPage()->scrollBar()->isHidden());
+    window.tabs()->setCurrentIndex(0);
+    QCOMPARE(window.currentPage(), first);
+    QCOMPARE(first->cursorIndex(), 0);
+    QCOMPARE(first->scrollOffset(), 0);
+    QVERIFY(first->scrollBar()->isVisible());
 }
 
 QTEST_MAIN(tst_Scroll)

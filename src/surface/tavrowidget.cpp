@@ -98,9 +98,8 @@ int TavroWidget::surfaceWidth() const
 
 void TavroWidget::setScrollOffset(int offset)
 {
-    const qint64 pageHeight = qint64(m_layout.lineCount()) * linePitch();
-    const int clamped
-        = clampToInt(qBound(qint64(0), qint64(offset), qMax(qint64(0), pageHeight - height())));
+    // The bar's range is the page's as updateScrolling() last found it.
+    const int clamped = qBound(0, offset, m_scrollBar->isHidden() ? 0 : m_scrollBar->maximum());
     if (clamped == m_scrollOffset) {
         return;
     }
@@ -115,6 +114,10 @@ void TavroWidget::setScrollOffset(int offset)
 
 void TavroWidget::updateScrolling(bool followCursor)
 {
+    // A hidden page's document holds another page; showEvent() catches up.
+    if (!isVisible()) {
+        return;
+    }
     const qint64 pitch = linePitch();
     // The bar is needed when the page does not fit at the widget's full width, so a page
     // that fits keeps today's width and the bar never makes itself needed. A read-only view
@@ -148,6 +151,12 @@ void TavroWidget::updateScrolling(bool followCursor)
     m_scrollBar->setPageStep(qMax(1, height()));
     m_scrollBar->setSingleStep(clampToInt(qMax(qint64(1), pitch)));
     m_scrollBar->setValue(m_scrollOffset);
+}
+
+void TavroWidget::showEvent(QShowEvent *event)
+{
+    updateScrolling(false);
+    QWidget::showEvent(event);
 }
 
 void TavroWidget::resizeEvent(QResizeEvent *event)
