@@ -1,10 +1,12 @@
 // Runs the real tavro-export executable on page files written here and reads its output back.
 
 #include "pageimage.h"
+#include "pagestore.h"
 #include "tavrodocument.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -12,6 +14,10 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +98,13 @@ QList<QSizeF> pdfPageSizes(const QByteArray &pdf)
     return sizes;
 }
 
+// The PNG that tavro-export writes beside a page file of this name.
+QString pngPathBesideName(const QString &page)
+{
+    return page.endsWith(QLatin1String(".tavro")) ? page.chopped(6) + QLatin1String(".png")
+                                                  : page + QLatin1String(".png");
+}
+
 // The export's height for a page: whole line pitches of h + h / 4.
 int exportHeight(const TavroDocument &page, int width, int charHeight)
 {
@@ -119,6 +132,17 @@ private slots:
     void badInput();
     void failureKeepsTheEarlierOutput();
     void helpTellsRangesAndDefaults();
+    void damageIsNamedWithItsOffset_data();
+    void damageIsNamedWithItsOffset();
+    void pageFileNotRegular_data();
+    void pageFileNotRegular();
+    void outputNotRegularIsKept_data();
+    void outputNotRegularIsKept();
+    void outputThatIsAPageFile_data();
+    void outputThatIsAPageFile();
+    void jobsGiveTheSameRun();
+    void jobsOutOfRange_data();
+    void jobsOutOfRange();
 
 private:
     Run run(const QStringList &arguments);
@@ -282,7 +306,10 @@ void tst_ExportCli::damagedPageExportsWhatLoadGave()
     // The last glyph is cut off in its point list; the reader keeps what came before it.
     const QByteArray whole = readBytes(path(QStringLiteral("long.tavro")));
     writeBytes(path(QStringLiteral("cut.tavro")), whole.left(whole.size() - 30));
-    const TavroDocument page = loaded(path(QStringLiteral("cut.tavro")));
+    // As the window shows it: through the one load path, with the end marker behind what
+    // could be read.
+    TavroDocument page;
+    PageStore::loadFile(path(QStringLiteral("cut.tavro")), page);
     QVERIFY(page.count() > 1);
 
     const Run result = run({ "--width", "250", "cut.tavro" });
@@ -377,6 +404,240 @@ void tst_ExportCli::helpTellsRangesAndDefaults()
                               "12 to 48", "default 24", "-o, --output OUT", "PAGE.png", ".pdf" }) {
         QVERIFY2(result.standardOutput.contains(QLatin1String(text)), text);
     }
+}
+
+void tst_ExportCli::damageIsNamedWithItsOffset_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTemporaryDir scratch;
+    const QString wholePath = scratch.filePath(QStringLiteral("whole.tavro"));
+    QVERIFY(samplePage(40).save(wholePath));
+    const QByteArray whole = readBytes(wholePath);
+    QTest::newRow("cut inside the last glyph") << whole.left(whole.size() - 30);
+    QTest::newRow("cut in half") << whole.left(whole.size() / 2 + 3);
+    QTest::newRow("a byte that starts no record") << pageHeader() + QByteArray("\x7f\x01\x02");
+}
+
+void tst_ExportCli::damageIsNamedWithItsOffset()
+{
+    QFETCH(QByteArray, bytes);
+    writeBytes(path(QStringLiteral("cut.tavro")), bytes);
+    TavroDocument page;
+    const PageReadResult read = PageStore::loadFile(path(QStringLiteral("cut.tavro")), page);
+    QCOMPARE(read.status, PageReadResult::Damaged);
+
+    for (const QString output : { "cut.png", "cut.pdf" }) {
+        const Run result = run({ "-o", output, "cut.tavro" });
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.standardError.startsWith(QStringLiteral("tavro-export: cut.tavro: damaged "
+                                                                "at byte %1: the file ")
+                                                     .arg(read.damageOffset)),
+                 qPrintable(result.standardError));
+        QCOMPARE(result.standardError.count(QLatin1Char('\n')), 1);
+    }
+    const QImage expected = renderPageImage(page, 480, 24);
+    QCOMPARE(QImage(path(QStringLiteral("cut.png"))).convertToFormat(expected.format()), expected);
+}
+
+void tst_ExportCli::pageFileNotRegular_data()
+{
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("named pipe") << "pipe.tavro";
+    QTest::newRow("link to a named pipe") << "pipelink.tavro";
+    QTest::newRow("device") << "/dev/null";
+    QTest::newRow("link to a folder") << "folderlink.tavro";
+}
+
+void tst_ExportCli::pageFileNotRegular()
+{
+    QFETCH(QString, page);
+    QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.tavro"))).constData(), 0600), 0);
+    QVERIFY(
+        QFile::link(path(QStringLiteral("pipe.tavro")), path(QStringLiteral("pipelink.tavro"))));
+    QVERIFY(QFile::link(path(QStringLiteral("folder.tavro")),
+                        path(QStringLiteral("folderlink.tavro"))));
+
+    // Opening the pipe would wait for a writer for ever; the run must end at once.
+    const QStringList before = entries();
+    const Run result = run({ "-o", "out.png", page });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.standardError.contains(page + QLatin1String(": cannot be read")),
+             qPrintable(result.standardError));
+    QCOMPARE(entries(), before);
+}
+
+void tst_ExportCli::outputNotRegularIsKept_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("a named pipe") << QStringList { "-o", "out.png", "short.tavro" } << "out.png"
+                                  << "pipe";
+    QTest::newRow("a link to a named pipe")
+        << QStringList { "-o", "out.png", "short.tavro" } << "out.png"
+        << "link to pipe";
+    QTest::newRow("a folder") << QStringList { "-o", "out.png", "short.tavro" } << "out.png"
+                              << "folder";
+    QTest::newRow("a link to a device")
+        << QStringList { "-o", "out.png", "short.tavro" } << "out.png"
+        << "link to device";
+    QTest::newRow("a PDF that is a named pipe")
+        << QStringList { "-o", "out.pdf", "short.tavro", "long.tavro" } << "out.pdf"
+        << "pipe";
+    QTest::newRow("a PNG beside its page that is a folder")
+        << QStringList { "short.tavro", "long.tavro" } << "short.png"
+        << "folder";
+}
+
+void tst_ExportCli::outputNotRegularIsKept()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(QString, kind);
+
+    const QByteArray outputName = QFile::encodeName(path(output));
+    const QByteArray target = QFile::encodeName(path(QStringLiteral("target")));
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(outputName.constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(output));
+    } else if (kind == QLatin1String("link to pipe")) {
+        QCOMPARE(::mkfifo(target.constData(), 0600), 0);
+        QCOMPARE(::symlink(target.constData(), outputName.constData()), 0);
+    } else {
+        // A node of its own for /dev/full (1, 7): the real one is never put at risk.
+        if (::geteuid() != 0) {
+            QSKIP("making a device node needs root, as CI runs");
+        }
+        QCOMPARE(::mknod(target.constData(), S_IFCHR | 0600, makedev(1, 7)), 0);
+        QCOMPARE(::symlink(target.constData(), outputName.constData()), 0);
+    }
+    struct stat before;
+    QCOMPARE(::lstat(outputName.constData(), &before), 0);
+    struct stat targetBefore
+    {
+    };
+    ::stat(outputName.constData(), &targetBefore);
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.standardError.contains(output + QLatin1String(": not written: the file ")),
+             qPrintable(result.standardError));
+
+    struct stat after;
+    QCOMPARE(::lstat(outputName.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    struct stat targetAfter
+    {
+    };
+    ::stat(outputName.constData(), &targetAfter);
+    QCOMPARE(targetAfter.st_mode, targetBefore.st_mode);
+    QCOMPARE(targetAfter.st_rdev, targetBefore.st_rdev);
+    // Only the output named is refused; the other pages are still exported beside them.
+    if (arguments.first() != QLatin1String("-o")) {
+        QVERIFY(QFile::exists(path(QStringLiteral("long.png"))));
+    }
+}
+
+void tst_ExportCli::outputThatIsAPageFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("the page itself") << QStringList { "-o", "page.png", "page.png" } << "page.png";
+    QTest::newRow("a link to the page")
+        << QStringList { "-o", "link.png", "short.tavro" } << "short.tavro";
+    QTest::newRow("another name of the page")
+        << QStringList { "-o", "hard.png", "short.tavro" } << "short.tavro";
+    QTest::newRow("one of the PDF's pages")
+        << QStringList { "-o", "page.pdf", "short.tavro", "page.pdf" } << "page.pdf";
+    QTest::newRow("the next page's file beside a page")
+        << QStringList { "page", "page.png" } << "page.png";
+}
+
+void tst_ExportCli::outputThatIsAPageFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, page);
+
+    const QByteArray pageBytes = readBytes(path(QStringLiteral("short.tavro")));
+    for (const char *name : { "page.png", "page.pdf", "page" }) {
+        writeBytes(path(QLatin1String(name)), pageBytes);
+    }
+    QVERIFY(QFile::link(path(QStringLiteral("short.tavro")), path(QStringLiteral("link.png"))));
+    QCOMPARE(::link(QFile::encodeName(path(QStringLiteral("short.tavro"))).constData(),
+                    QFile::encodeName(path(QStringLiteral("hard.png"))).constData()),
+             0);
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(
+        result.standardError.contains(QLatin1String(": not written: it is the page file ") + page),
+        qPrintable(result.standardError));
+    QCOMPARE(readBytes(path(page)), pageBytes);
+    QVERIFY(QFileInfo(path(QStringLiteral("link.png"))).isSymLink());
+}
+
+void tst_ExportCli::jobsGiveTheSameRun()
+{
+    // Good, damaged and unreadable pages among each other, in an order of their own.
+    const QByteArray whole = readBytes(path(QStringLiteral("long.tavro")));
+    writeBytes(path(QStringLiteral("cut.tavro")), whole.left(whole.size() / 3));
+    QStringList pages;
+    for (int i = 0; i < 4; ++i) {
+        for (const char *name :
+             { "long", "cut", "short", "zero", "empty", "lowercase", "missing", "folder" }) {
+            const QString copy = QStringLiteral("%1-%2.tavro").arg(QLatin1String(name)).arg(i);
+            QFile::copy(path(QLatin1String(name) + QLatin1String(".tavro")), path(copy));
+            pages.append(copy);
+        }
+    }
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder-0.tavro")));
+
+    const auto pngs = [&] {
+        QList<QByteArray> images;
+        for (const QString &page : std::as_const(pages)) {
+            images.append(readBytes(path(pngPathBesideName(page))));
+            QFile::remove(path(pngPathBesideName(page)));
+        }
+        return images;
+    };
+    const Run one = run(QStringList { "-j", "1" } + pages);
+    const QList<QByteArray> oneImages = pngs();
+    QCOMPARE(one.exitCode, 1);
+    QVERIFY(oneImages.count(QByteArray()) < oneImages.size());
+
+    for (const QStringList jobs :
+         { QStringList { "-j", "7" }, QStringList { "--jobs", "64" }, QStringList() }) {
+        const Run many = run(jobs + pages);
+        QCOMPARE(many.exitCode, one.exitCode);
+        QCOMPARE(many.standardError, one.standardError);
+        QCOMPARE(pngs(), oneImages);
+    }
+}
+
+void tst_ExportCli::jobsOutOfRange_data()
+{
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("none") << "0";
+    QTest::newRow("negative") << "-3";
+    QTest::newRow("too many") << "1025";
+    QTest::newRow("not a number") << "all";
+}
+
+void tst_ExportCli::jobsOutOfRange()
+{
+    QFETCH(QString, jobs);
+    const QStringList before = entries();
+    const Run result = run({ "-j", jobs, "short.tavro" });
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.standardError.contains(QLatin1String("-j takes a whole number")),
+             qPrintable(result.standardError));
+    QCOMPARE(entries(), before);
 }
 
 QTEST_APPLESS_MAIN(tst_ExportCli)

@@ -1,6 +1,7 @@
 #include "exportoptions.h"
 
 #include <QCommandLineParser>
+#include <QThread>
 
 namespace {
 
@@ -36,10 +37,13 @@ ParsedArguments parseExportArguments(const QStringList &arguments)
     const QCommandLineOption outputOption(
         QStringList { QStringLiteral("o"), QStringLiteral("output") }, QString(),
         QStringLiteral("OUT"));
+    const QCommandLineOption jobsOption(QStringList { QStringLiteral("j"), QStringLiteral("jobs") },
+                                        QString(), QStringLiteral("N"));
     const QCommandLineOption helpOption(
         QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({ widthOption, charHeightOption, outputOption, helpOption, versionOption });
+    parser.addOptions(
+        { widthOption, charHeightOption, outputOption, jobsOption, helpOption, versionOption });
 
     ParsedArguments result;
     if (!parser.parse(arguments)) {
@@ -76,6 +80,17 @@ ParsedArguments parseExportArguments(const QStringList &arguments)
         }
     }
 
+    options.jobs = qBound(1, QThread::idealThreadCount(), ExportOptions::MaximumJobs);
+    if (parser.isSet(jobsOption)) {
+        const QString text = parser.value(jobsOption);
+        if (!parseBoundedInt(text, 1, ExportOptions::MaximumJobs, options.jobs)) {
+            result.error = QStringLiteral("-j takes a whole number from 1 to %1, not \"%2\"")
+                               .arg(ExportOptions::MaximumJobs)
+                               .arg(text);
+            return result;
+        }
+    }
+
     options.pagePaths = parser.positionalArguments();
     if (options.pagePaths.isEmpty()) {
         result.error = QStringLiteral("no page file given");
@@ -107,7 +122,8 @@ ParsedArguments parseExportArguments(const QStringList &arguments)
 QString exportHelpText()
 {
     return QStringLiteral(
-               "Usage: tavro-export [--width W] [--char-height H] [-o OUT] PAGE.tavro...\n"
+               "Usage: tavro-export [--width W] [--char-height H] [-j N] [-o OUT] "
+               "PAGE.tavro...\n"
                "\n"
                "Turns Tavro page files into images, without a window or a display.\n"
                "\n"
@@ -121,17 +137,26 @@ QString exportHelpText()
                "                     image as Tavro's \"Export PNG\";\n"
                "                     OUT.pdf holds one page per page file, in the order\n"
                "                     given, drawn as vector lines, each page W points wide\n"
-               "                     and as high as its lines need\n"
+               "                     and as high as its lines need; a page taller than\n"
+               "                     14,400 points is cut between lines over several\n"
+               "                     PDF pages\n"
+               "  -j, --jobs N       export up to N page files at once, on as many threads\n"
+               "                     (default: one per core); the outputs, messages and\n"
+               "                     exit status are those of one at a time\n"
                "  -h, --help         show this text\n"
                "  --version          show the version\n"
                "\n"
                "Without -o, every PAGE.tavro is exported as PAGE.png beside it.\n"
                "Every file is written whole or not at all.\n"
                "\n"
-               "Exit status: 0 when everything was written; 1 when a page file cannot be\n"
-               "read or is not a page file, or an output cannot be written (other pages\n"
-               "are still exported as PNGs; a PDF is written only if every page file\n"
-               "was read); 2 for a usage error or a value out of range.\n")
+               "A damaged page file is exported as far as it could be read, and named on\n"
+               "standard error with the byte where the damage starts.\n"
+               "\n"
+               "Exit status: 0 when everything was written (damaged pages included); 1\n"
+               "when a page file cannot be read or is not a page file, or an output cannot\n"
+               "be written, is not a regular file or is one of the page files (other\n"
+               "pages are still exported as PNGs; a PDF is written only if every page\n"
+               "file was read); 2 for a usage error or a value out of range.\n")
         .arg(ExportOptions::MinimumWidth)
         .arg(ExportOptions::MaximumWidth)
         .arg(ExportOptions::DefaultWidth)

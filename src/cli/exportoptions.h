@@ -16,6 +16,8 @@ struct ExportOptions
     static constexpr int MinimumCharHeight = ExportRange::MinimumCharHeight;
     static constexpr int MaximumCharHeight = ExportRange::MaximumCharHeight;
     static constexpr int DefaultCharHeight = 24;
+    // Page files exported at once (-j); the default is one per core.
+    static constexpr int MaximumJobs = 1024;
 
     enum class Output {
         PngBesidePages, // no -o: PAGE.png beside every page file
@@ -25,6 +27,7 @@ struct ExportOptions
 
     int width = DefaultWidth;
     int charHeight = DefaultCharHeight;
+    int jobs = 1;
     Output output = Output::PngBesidePages;
     QString outputPath;
     QStringList pagePaths;

@@ -1,10 +1,13 @@
 // tavro-export: page files to PNG images or one PDF, without a window or a display.
 
 #include "exportoptions.h"
+#include "orderedjobs.h"
 #include "pageexport.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <vector>
 
 namespace {
 
@@ -24,28 +27,85 @@ void reportError(const QString &message)
     standardError() << "tavro-export: " << message << Qt::endl;
 }
 
+// What exporting one page file gave: its messages, in the order they arose.
+struct PageReport
+{
+    QStringList messages;
+    bool failed = false;
+
+    void fail(const QString &message)
+    {
+        messages.append(message);
+        failed = true;
+    }
+};
+
+// Exports one page file beside itself; the page's PNG is painted on `threads` threads.
+PageReport exportBesidePage(const ExportOptions &options, int index, int threads)
+{
+    PageReport report;
+    const QString &pagePath = options.pagePaths.at(index);
+    const LoadedPage page = loadPage(pagePath);
+    if (!page.isUsable()) {
+        report.fail(page.error());
+        return report;
+    }
+    if (page.isDamaged()) {
+        report.messages.append(page.damageNotice());
+    }
+    const QString output = pngPathBeside(pagePath);
+    const QString problem = outputProblem(output, options.pagePaths);
+    QString error;
+    if (!problem.isEmpty()) {
+        report.fail(problem);
+    } else if (!writePagePng(page.document, options.width, options.charHeight, threads, output,
+                             error)) {
+        report.fail(error);
+    }
+    return report;
+}
+
 int exportPngBesidePages(const ExportOptions &options)
 {
+    const int count = int(options.pagePaths.size());
+    // The cores are shared out between the pages exported at once.
+    const int threadsPerPage = qMax(1, options.jobs / qBound(1, options.jobs, count));
+    std::vector<PageReport> reports { size_t(count) };
     int status = ExitOk;
-    for (const QString &pagePath : options.pagePaths) {
-        TavroDocument page;
-        QString error;
-        if (!loadPageFile(pagePath, page, error)
-            || !writePagePng(page, options.width, options.charHeight, pngPathBeside(pagePath),
-                             error)) {
-            reportError(error);
-            status = ExitFileError;
-        }
-    }
+    runOrderedJobs(
+        count, options.jobs,
+        [&](int i) { reports[size_t(i)] = exportBesidePage(options, i, threadsPerPage); },
+        [&](int i) {
+            PageReport &report = reports[size_t(i)];
+            for (const QString &message : std::as_const(report.messages)) {
+                reportError(message);
+            }
+            if (report.failed) {
+                status = ExitFileError;
+            }
+            report = PageReport();
+        });
     return status;
 }
 
 int exportPng(const ExportOptions &options)
 {
-    TavroDocument page;
+    const LoadedPage page = loadPage(options.pagePaths.constFirst());
+    if (!page.isUsable()) {
+        reportError(page.error());
+        return ExitFileError;
+    }
+    if (page.isDamaged()) {
+        reportError(page.damageNotice());
+    }
+    const QString problem = outputProblem(options.outputPath, options.pagePaths);
+    if (!problem.isEmpty()) {
+        reportError(problem);
+        return ExitFileError;
+    }
     QString error;
-    if (!loadPageFile(options.pagePaths.constFirst(), page, error)
-        || !writePagePng(page, options.width, options.charHeight, options.outputPath, error)) {
+    if (!writePagePng(page.document, options.width, options.charHeight, options.jobs,
+                      options.outputPath, error)) {
         reportError(error);
         return ExitFileError;
     }
@@ -54,21 +114,34 @@ int exportPng(const ExportOptions &options)
 
 int exportPdf(const ExportOptions &options)
 {
+    const int count = int(options.pagePaths.size());
+    std::vector<LoadedPage> loaded { size_t(count) };
     QList<TavroDocument> pages;
+    pages.reserve(count);
     bool allRead = true;
-    for (const QString &pagePath : options.pagePaths) {
-        TavroDocument page;
-        QString error;
-        if (loadPageFile(pagePath, page, error)) {
-            pages.append(page);
-        } else {
-            reportError(error);
-            allRead = false;
-        }
-    }
+    runOrderedJobs(
+        count, options.jobs, [&](int i) { loaded[size_t(i)] = loadPage(options.pagePaths.at(i)); },
+        [&](int i) {
+            LoadedPage &page = loaded[size_t(i)];
+            if (!page.isUsable()) {
+                reportError(page.error());
+                allRead = false;
+            } else {
+                if (page.isDamaged()) {
+                    reportError(page.damageNotice());
+                }
+                pages.append(page.document);
+            }
+            page = LoadedPage();
+        });
     if (!allRead) {
         reportError(QStringLiteral("%1: not written, since a page file could not be read")
                         .arg(options.outputPath));
+        return ExitFileError;
+    }
+    const QString problem = outputProblem(options.outputPath, options.pagePaths);
+    if (!problem.isEmpty()) {
+        reportError(problem);
         return ExitFileError;
     }
     QString error;

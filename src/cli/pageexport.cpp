@@ -2,9 +2,12 @@
 
 #include "pagepdf.h"
 #include "pagepng.h"
+#include "pagestore.h"
+#include "savefile.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,25 +16,55 @@ QString describe(const QString &path, const QString &problem)
     return QStringLiteral("%1: %2").arg(path, problem);
 }
 
+// The file a path leads to, links followed; false when there is none.
+bool identify(const QString &path, dev_t &device, ino_t &inode)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return false;
+    }
+    device = status.st_dev;
+    inode = status.st_ino;
+    return true;
+}
+
 } // namespace
 
-bool loadPageFile(const QString &path, TavroDocument &document, QString &error)
+QString LoadedPage::error() const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = describe(path, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
-        return false;
+    switch (read.status) {
+    case PageReadResult::Complete:
+        return QString();
+    case PageReadResult::Missing:
+        return describe(path, QStringLiteral("cannot be read (no such file)"));
+    case PageReadResult::Unreadable:
+        return describe(path, QStringLiteral("cannot be read: the file %1").arg(read.reason));
+    case PageReadResult::Damaged:
+        break;
     }
-    if (file.isSequential() || !QFileInfo(path).isFile()) {
-        error = describe(path, QStringLiteral("is not a regular file"));
-        return false;
+    if (isDamaged()) {
+        return QString();
     }
-    file.close();
-    if (!document.load(path)) {
-        error = describe(path, QStringLiteral("is not a page file (wrong magic or version)"));
-        return false;
+    return describe(path, QStringLiteral("is not a page file: the file %1").arg(read.reason));
+}
+
+QString LoadedPage::damageNotice() const
+{
+    if (!isDamaged()) {
+        return QString();
     }
-    return true;
+    return describe(path,
+                    QStringLiteral("damaged at byte %1: the file %2; exported what comes before")
+                        .arg(read.damageOffset)
+                        .arg(read.reason));
+}
+
+LoadedPage loadPage(const QString &path)
+{
+    LoadedPage page;
+    page.path = path;
+    page.read = PageStore::loadFile(path, page.document);
+    return page;
 }
 
 QString pngPathBeside(const QString &pagePath)
@@ -44,11 +77,36 @@ QString pngPathBeside(const QString &pagePath)
     return path + QLatin1String(".png");
 }
 
-bool writePagePng(const TavroDocument &page, int width, int charHeight, const QString &path,
-                  QString &error)
+QString outputProblem(const QString &output, const QStringList &pagePaths)
 {
+    const QString targetProblem = saveTargetProblem(output);
+    if (!targetProblem.isEmpty()) {
+        return describe(output, QStringLiteral("not written: the file %1").arg(targetProblem));
+    }
+    dev_t outputDevice = 0;
+    ino_t outputInode = 0;
+    if (!identify(output, outputDevice, outputInode)) {
+        return QString();
+    }
+    for (const QString &pagePath : pagePaths) {
+        dev_t device = 0;
+        ino_t inode = 0;
+        if (identify(pagePath, device, inode) && device == outputDevice && inode == outputInode) {
+            return describe(output,
+                            QStringLiteral("not written: it is the page file %1").arg(pagePath));
+        }
+    }
+    return QString();
+}
+
+bool writePagePng(const TavroDocument &page, int width, int charHeight, int threads,
+                  const QString &path, QString &error)
+{
+    PngWriteOptions options;
+    options.pixels = PngPixels::Palette;
+    options.threads = threads;
     QString problem;
-    switch (savePagePng(page, width, charHeight, path, PngWriteOptions(), problem)) {
+    switch (savePagePng(page, width, charHeight, path, options, problem)) {
     case PagePngStatus::Written:
         return true;
     case PagePngStatus::TooLarge:

@@ -1,29 +1,52 @@
 #ifndef PAGEEXPORT_H
 #define PAGEEXPORT_H
 
+#include "pagereadresult.h"
 #include "tavrodocument.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Reading page files and writing them as PNG images or as one PDF, for tavro-export. Every
 // function reports a failure as a message that names the file; nothing here prints.
 
-// Loads a page file as the program loads one. A damaged page that still has the right
-// header gives what the reader could make of it.
-bool loadPageFile(const QString &path, TavroDocument &document, QString &error);
+// A page file as the program reads it: through the page store's one load path, so a pipe
+// or a device under a page's name never blocks, and a damaged page gives what could be read.
+struct LoadedPage
+{
+    QString path;
+    TavroDocument document;
+    PageReadResult read;
+
+    // Something of the file is a page: it was read whole or in part.
+    bool isUsable() const { return read.status == PageReadResult::Complete || isDamaged(); }
+    bool isDamaged() const { return read.status == PageReadResult::Damaged && !read.readNothing(); }
+    // Why nothing of it can be exported; empty when it is usable.
+    QString error() const;
+    // For a page read in part: that the file is damaged, where, and that the rest is left
+    // out. Empty otherwise.
+    QString damageNotice() const;
+};
+
+LoadedPage loadPage(const QString &path);
 
 // Where a page's PNG goes without -o: PAGE.tavro becomes PAGE.png, any other name gets
 // ".png" appended.
 QString pngPathBeside(const QString &pagePath);
 
-// The picture that "Export PNG" gives at this width and character height, written
-// atomically: an existing file is replaced only by a complete image.
-bool writePagePng(const TavroDocument &page, int width, int charHeight, const QString &path,
-                  QString &error);
+// Why output must not be written, or an empty string: it is one of the page files (the same
+// file, also through a link or another name), or something other than a regular file.
+QString outputProblem(const QString &output, const QStringList &pagePaths);
 
-// One PDF page per document, in order, each width units wide and as high as its lines
-// need, one unit per pixel of the flow; written atomically.
+// The picture that "Export PNG" gives at this width and character height, as a palette PNG
+// painted and compressed on `threads` threads, written atomically: an existing file is
+// replaced only by a complete image.
+bool writePagePng(const TavroDocument &page, int width, int charHeight, int threads,
+                  const QString &path, QString &error);
+
+// One PDF page per document, in order (several for a page taller than a PDF page may be),
+// each width units wide, one unit per pixel of the flow; written atomically.
 bool writePagesPdf(const QList<TavroDocument> &pages, int width, int charHeight,
                    const QString &path, QString &error);
 

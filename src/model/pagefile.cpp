@@ -47,6 +47,7 @@ const quint32 NullStringCount = 0xFFFFFFFFu;
 // The string "TAVRO" (its count 10 and five UTF-16 code units) and the format version 0.
 const char Header[] = "\0\0\0\x0a\0T\0A\0V\0R\0O\0";
 const int HeaderSize = int(sizeof(Header)) - 1;
+static_assert(HeaderSize == PageReadResult::HeaderBytes, "the read result tells damage in the header by its size");
 
 // save() and load() move the bytes in pieces of this size.
 const qint64 ChunkSize = 256 * 1024;

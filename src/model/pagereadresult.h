@@ -22,7 +22,17 @@ struct PageReadResult
     // "is a folder", "cannot be opened (Permission denied)"); empty for Complete and Missing.
     QString reason;
 
+    // A page file starts with a header of this many bytes; damage found within it means the
+    // file is not a page file at all.
+    static constexpr qint64 HeaderBytes = 15;
+
     bool isComplete() const { return status == Complete; }
+    // True when the file is there but none of its characters could be read: it could not be
+    // opened, or its header is not a page file's.
+    bool readNothing() const
+    {
+        return status == Unreadable || (status == Damaged && damageOffset < HeaderBytes);
+    }
     // True when nothing of the file is lost by writing a page over it.
     bool mayReplace() const { return status == Complete || status == Missing; }
 };

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -443,20 +444,23 @@ PagePngStatus savePagePng(const TavroDocument &document, int width, int charHeig
     if (!fitsOneImage(pageGeometry(document, width, charHeight))) {
         return PagePngStatus::TooLarge;
     }
+    // Refused before anything is painted: only a regular file or nothing is ever replaced.
+    const QString targetProblem = saveTargetProblem(path);
+    if (!targetProblem.isEmpty()) {
+        problem = QStringLiteral("the file %1").arg(targetProblem);
+        return PagePngStatus::WriteFailed;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         problem = file.errorString();
         return PagePngStatus::WriteFailed;
     }
+    errno = 0;
     const PagePngStatus status = writePagePng(document, width, charHeight, file, options);
     if (status != PagePngStatus::Written) {
-        problem = file.errorString();
+        problem = writeErrorText(file, errno);
         file.cancelWriting();
         return status;
     }
-    if (!commitSaveFile(file)) {
-        problem = file.errorString();
-        return PagePngStatus::WriteFailed;
-    }
-    return PagePngStatus::Written;
+    return commitSaveFile(file, &problem) ? PagePngStatus::Written : PagePngStatus::WriteFailed;
 }
