@@ -211,7 +211,8 @@ void tst_Store::loadDoesNotOpenOddFiles_data()
     QTest::newRow("pipe") << "pipe" << int(PageReadResult::Unreadable);
     QTest::newRow("folder") << "folder" << int(PageReadResult::Unreadable);
     QTest::newRow("link to a pipe") << "link to a pipe" << int(PageReadResult::Unreadable);
-    QTest::newRow("page folder is a plain file") << "blocked" << int(PageReadResult::Unreadable);
+    // No file can stand there: the page is new, and its save tells why it cannot be made.
+    QTest::newRow("page folder is a plain file") << "blocked" << int(PageReadResult::Missing);
 }
 
 void tst_Store::loadDoesNotOpenOddFiles()

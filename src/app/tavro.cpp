@@ -255,6 +255,7 @@ void Tavro::followCurrentPage()
         }
     }
     m_status->showPage(m_currentPage->pageNumber(), m_pageCount, height);
+    followReadState();
     m_currentPage->setFocus();
 }
 

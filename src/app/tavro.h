@@ -6,6 +6,7 @@
 #include "pagestore.h"
 
 #include <QMainWindow>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -89,6 +90,17 @@ private:
     void watchForChanges(TavroWidget *page);
     // Runs the modal "Are you sure?" box; true only for Ok.
     bool confirm(const QString &caption);
+    // Pages whose file was not read whole (tavro_damage.cpp). Tells once, in a box that
+    // does not hold up the window, what was wrong with page n's file and what is done.
+    void tellReadProblem(int n, const PageReadResult &result);
+    // Makes the current page read-only while its file cannot be read, and says so in the
+    // status bar.
+    void followReadState();
+    // True when page n's file could not be read at all: the page is never saved.
+    bool isUnreadable(int n) const;
+    // Asks before the current page is deleted; a page whose file could not be read asks in
+    // words of its own, since deleting it removes a file that nobody has seen.
+    bool confirmDeletePage();
     // Tells that page n could not be saved and why, and what follows from that, if anything.
     void warnSaveFailed(int n, const StoreResult &result, const QString &consequence = QString());
     // Asks whether to close although page n could not be saved; true for Ok.
@@ -131,6 +143,8 @@ private:
     // Set while the current page is being deleted: its last save goes to a file that the
     // deletion replaces or removes, so a failure there is not worth a warning.
     bool m_deletingPage = false;
+    // The read problems told so far, so that each is told once.
+    QSet<QString> m_toldReadProblems;
 };
 
 #endif // TAVRO_H

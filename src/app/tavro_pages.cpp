@@ -63,6 +63,10 @@ void Tavro::watchForChanges(TavroWidget *page)
 
 StoreResult Tavro::savePage(int n)
 {
+    if (isUnreadable(n)) {
+        // Read-only, the page cannot have changed; its file is left as it is.
+        return StoreResult::success();
+    }
     // A snapshot still being written must land before this save, not after it.
     m_autosaver->waitForSaves();
     const StoreResult saved = m_store.save(n, *m_document);
@@ -75,8 +79,11 @@ StoreResult Tavro::savePage(int n)
 
 void Tavro::loadPage(int n)
 {
-    m_store.load(n, *m_document);
+    const PageReadResult read = m_store.load(n, *m_document);
     m_autosaver->pageLoaded(n);
+    if (!read.mayReplace()) {
+        tellReadProblem(n, read);
+    }
 }
 
 void Tavro::closeEvent(QCloseEvent *event)
@@ -128,7 +135,7 @@ void Tavro::slotDeletePage()
     // The commit timer would fire while the box is open anyway; committing first puts the
     // glyph in its page whatever the answer.
     m_currentPage->commitPendingGlyph();
-    if (!confirm(QStringLiteral("Delete Page"))) {
+    if (!confirmDeletePage()) {
         return;
     }
 

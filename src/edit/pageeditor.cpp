@@ -3,6 +3,7 @@
 #include "editcommands.h"
 #include "tavrodocument.h"
 
+#include <memory>
 #include <utility>
 
 PageEditor::PageEditor(TavroDocument *document, QObject *parent)
@@ -71,12 +72,16 @@ void PageEditor::clearPage(int cursor)
 
 void PageEditor::undo()
 {
-    m_history.undo();
+    if (!m_readOnly) {
+        m_history.undo();
+    }
 }
 
 void PageEditor::redo()
 {
-    m_history.redo();
+    if (!m_readOnly) {
+        m_history.redo();
+    }
 }
 
 void PageEditor::pageReloaded()
@@ -94,6 +99,10 @@ bool PageEditor::acceptsCursor(int cursor) const
 
 void PageEditor::push(QUndoCommand *command)
 {
+    if (m_readOnly) {
+        const std::unique_ptr<QUndoCommand> dropped(command);
+        return;
+    }
     // The stack owns the command from here on, also when it drops it at the limit.
     m_history.push(command);
 }

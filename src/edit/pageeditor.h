@@ -50,6 +50,11 @@ public:
     // glyph first, as before every other command.
     QUndoStack *history() { return &m_history; }
 
+    // While set, every edit, undo and redo does nothing: the page's file could not be read,
+    // so the page must not come to hold anything that would have to be saved.
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly; }
+
     // After the page was loaded anew from its file: forgets every step when the page does
     // not hold as many characters as when its last step ended (a file that kept less than
     // the page held, or that changed meanwhile), since the steps' indices would not fit it.
@@ -80,6 +85,7 @@ private:
     // The document's count when the last step ended, -1 before the first; see
     // pageReloaded().
     int m_expectedCount = -1;
+    bool m_readOnly = false;
 };
 
 #endif // PAGEEDITOR_H

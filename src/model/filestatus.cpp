@@ -41,10 +41,12 @@ FileStatus fromMode(mode_t mode)
 FileStatus fromError(int error)
 {
     FileStatus status;
-    if (error == ENOENT) {
+    // ENOTDIR: a plain file stands where a folder of the path should be, so there is no
+    // file here either; a write will tell why it cannot make one.
+    if (error == ENOENT || error == ENOTDIR) {
         status.kind = FileStatus::Missing;
     } else {
-        // ENOTDIR (a file where a folder should be), EACCES, ELOOP, ...
+        // EACCES, ELOOP, ...
         status.kind = FileStatus::Inaccessible;
         status.systemError = error;
         status.reason = QStringLiteral("cannot be looked at (%1)").arg(errorText(error));

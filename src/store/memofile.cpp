@@ -30,12 +30,8 @@ MemoFile::State MemoFile::read()
     m_problem.clear();
     QFile file;
     const FileStatus status = FileStatus::openForReading(m_path, file);
-    // A file where a folder of the path should be: there is no memo, and a write will say
-    // why it cannot make one.
-    const bool blockedFolder
-        = status.kind == FileStatus::Inaccessible && status.systemError == ENOTDIR;
     if (status.kind != FileStatus::Regular) {
-        m_state = status.exists() && !blockedFolder ? Unreadable : Missing;
+        m_state = status.exists() ? Unreadable : Missing;
         m_problem = status.reason;
         return m_state;
     }

@@ -28,7 +28,9 @@ PageReadResult PageStore::load(int n, TavroDocument &document) const
 {
     // On a desktop HOME/Applications usually does not exist yet, so the whole path is made.
     QDir().mkpath(m_pageFolder);
-    return loadFile(pagePath(n), document);
+    const PageReadResult result = loadFile(pagePath(n), document);
+    m_guard->noteRead(n, result);
+    return result;
 }
 
 PageReadResult PageStore::loadFile(const QString &path, TavroDocument &document)
@@ -57,6 +59,10 @@ StoreResult PageStore::save(int n, const TavroDocument &document) const
         return StoreResult::failure(
             QStringLiteral("the folder %1 cannot be made (%2)").arg(folder, systemErrorText(error)));
     }
+    const StoreResult released = m_guard->release(n, pagePath(n), PageFileGuard::Purpose::Save);
+    if (!released.ok()) {
+        return released;
+    }
     QString error;
     if (!document.save(pagePath(n), error)) {
         return StoreResult::failure(error);
@@ -71,6 +77,13 @@ bool PageStore::nextStep() const
 
 StoreResult PageStore::removePage(int i, int count) const
 {
+    // What could not be read of page i is kept before its file goes; what was noted of the
+    // pages after it follows their files down, whatever happens to the steps below.
+    const StoreResult released = m_guard->release(i, pagePath(i), PageFileGuard::Purpose::Delete);
+    m_guard->pageRemoved(i);
+    if (!released.ok()) {
+        return released;
+    }
     const StoreResult stopped = StoreResult::failure(QStringLiteral("Stopped."));
     // Number j - 1 takes over page j, for every j after i. Each number is first left
     // without a memo, then given the page, then the memo, so a number never pairs one

@@ -1,6 +1,7 @@
 #ifndef PAGESTORE_H
 #define PAGESTORE_H
 
+#include "pagefileguard.h"
 #include "pagereadresult.h"
 #include "storeresult.h"
 #include "tavropaths.h"
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TavroDocument;
 
@@ -53,6 +55,10 @@ public:
     // memo files that cannot be moved are left where they are, as before.
     StoreResult removePage(int i, int count) const;
 
+    // Knows the pages whose file was not read whole, from their latest load(); save() and
+    // removePage() ask it before a page's file goes. Copies of a store share it.
+    PageFileGuard &guard() const { return *m_guard; }
+
     // For tests: called before each file step of removePage(); returning false stops the
     // deletion right there, as a kill at that moment would.
     using StepHook = std::function<bool()>;
@@ -65,6 +71,7 @@ private:
     QString m_pageFolder;
     QString m_memoFolder;
     StepHook m_stepHook;
+    std::shared_ptr<PageFileGuard> m_guard = std::make_shared<PageFileGuard>();
 };
 
 #endif // PAGESTORE_H
