@@ -153,6 +153,7 @@ private slots:
     void statusTellsAFailingSave();
     void titleMarksEditsUntilSaved_data();
     void titleMarksEditsUntilSaved();
+    void autosaveClearsTheMark();
     void statusAfterExportPng();
     void dialogsHaveTitles();
     void exportPdfWritesEveryPageInOrder_data();
@@ -513,6 +514,18 @@ void tst_Shell::titleMarksEditsUntilSaved()
     QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 0", "Page 0 of 3", "16 px", "Saved" }));
     m_window->tabs()->setCurrentIndex(1);
     QCOMPARE(shown(*m_window), (QStringList { "Tavro — page 1", "Page 1 of 3", "24 px", "Saved" }));
+}
+
+void tst_Shell::autosaveClearsTheMark()
+{
+    openThreePages();
+    QTest::keyClick(m_window->currentPage(), Qt::Key_Space);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavro — page 0 •"));
+    // Within two seconds of the change, without leaving the page.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(*m_window),
+                              (QStringList { "Tavro — page 0", "Page 0 of 3", "16 px", "Saved" }),
+                              2500);
+    QCOMPARE(pageTexts(0), (QStringList { " ", "a", "" }));
 }
 
 void tst_Shell::statusTellsAFailingSave()
