@@ -7,6 +7,7 @@
 // misses its target.
 
 #include "benchedit.h"
+#include "benchautosave.h"
 #include "benchpages.h"
 #include "benchscroll.h"
 #include "segmentrecorder.h"
@@ -506,6 +507,11 @@ void registerBenchmarks()
     add("Export_10Glyphs", exportPage, &inputs->tinyExportPath);
     add("Export_1000Glyphs", exportPage, &inputs->exportPath);
     add("GlyphCommit_WithHistory", glyphCommitWithHistory);
+    add("Autosave_PenMove_Saving", penMoveWithAutosave);
+    add("Autosave_PenMove_NotSaving", penMoveWithoutAutosave);
+    add("Autosave_GlyphCommit_Saving", glyphCommitWithAutosave);
+    add("Autosave_GlyphCommit_SaveStarting", glyphCommitInCopyPhase);
+    add("Autosave_GlyphCommit_NotSaving", glyphCommitWithoutAutosave);
     add("GlyphCommit_WithoutHistory", glyphCommitWithoutHistory);
     add("LongPage_Commit_1000000Glyphs", glyphCommitAtEnd, 1000000);
     add("LongPage_Commit_1000Glyphs", glyphCommitAtEnd, 1000);
@@ -608,6 +614,12 @@ int main(int argc, char *argv[])
         { "scroll by a page on 1,000,000 glyphs / full repaint of 1,000",
           ratio(times, "LongPage_ScrollByPage_1000000Glyphs", "LongPage_Repaint_1000Glyphs"), 1.5 },
         { "flow caches of a view, bytes a character (1,000,000 glyphs)", flowCacheBytes, 16 },
+        { "pen move on 10,000 characters, a save running on the worker / none",
+          ratio(times, "Autosave_PenMove_Saving", "Autosave_PenMove_NotSaving"), 1.1 },
+        { "glyph commit on 10,000 characters, a save running on the worker / none",
+          ratio(times, "Autosave_GlyphCommit_Saving", "Autosave_GlyphCommit_NotSaving"), 1.1 },
+        { "  the same, the commit right as the save starts (copies the list) / none",
+          ratio(times, "Autosave_GlyphCommit_SaveStarting", "Autosave_GlyphCommit_NotSaving"), 0 },
     };
     return printFigures(figures) ? 0 : 1;
 }

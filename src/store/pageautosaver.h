@@ -63,6 +63,8 @@ public:
     bool isSaved() const { return m_savedChange == m_change; }
     // The reason the last save failed; empty when it did not.
     QString failure() const { return m_failure; }
+    // Saves from the worker that have ended, failed ones included.
+    int finishedSaves() const { return m_finishedSaves; }
 
 signals:
     // The page's save state, told when it changes: saved; not saved yet (reason empty);
@@ -95,6 +97,7 @@ private:
     // for the page now in the document.
     quint64 m_epoch = 0;
     bool m_inFlight = false;
+    int m_finishedSaves = 0;
     // A timer ran out while a save was in flight: save again once it is done.
     bool m_saveWhenDone = false;
     QString m_failure;
