@@ -96,6 +96,7 @@ private slots:
     void undoneToTheStartAndRedoneToTheEnd();
     void newEditDropsTheRedoSteps();
     void pendingGlyphIsCommittedBeforeUndo();
+    void pendingGlyphSetsWhatTheEntriesDo();
     void keysUndoAndRedo_data();
     void keysUndoAndRedo();
     void historyStaysWithItsPageAcrossTabSwitches();
@@ -302,6 +303,7 @@ void TestUndo::pendingGlyphIsCommittedBeforeUndo()
     QVERIFY(surface->hasPendingGlyph());
 
     // The glyph becomes a step of its own and is the one taken back; the timer is done.
+    QCOMPARE(window.undoAction()->text(), QString("Undo Glyph"));
     window.undoAction()->trigger();
     QVERIFY(!surface->hasPendingGlyph());
     QCOMPARE(texts(*window.document()), (QStringList { "a", " ", "" }));
@@ -310,6 +312,44 @@ void TestUndo::pendingGlyphIsCommittedBeforeUndo()
     window.redoAction()->trigger();
     QCOMPARE(texts(*window.document()), (QStringList { "a", " ", "<stroke>", "" }));
     QCOMPARE(surface->cursorIndex(), 3);
+}
+
+void TestUndo::pendingGlyphSetsWhatTheEntriesDo()
+{
+    openWindow();
+    Tavro &window = *m_window;
+    TavroWidget *const surface = window.currentPage();
+    QToolButton *undoButton = button(window, "tavro/undo");
+    button(window, "tavro/space")->click();
+    window.undoAction()->trigger();
+    QVERIFY(!window.undoAction()->isEnabled());
+    QCOMPARE(window.redoAction()->text(), QString("Redo Space"));
+
+    // On a page without a step, a glyph waiting for its timer is what Undo would take back,
+    // and as a new change it leaves nothing to redo.
+    writeStroke(surface, QPoint(20, 20), QPoint(40, 60));
+    QVERIFY(window.undoAction()->isEnabled());
+    QVERIFY(undoButton->isEnabled());
+    QCOMPARE(window.undoAction()->text(), QString("Undo Glyph"));
+    QVERIFY(!window.redoAction()->isEnabled());
+    QCOMPARE(window.redoAction()->text(), QString("Redo"));
+
+    // A further stroke of the same glyph: nothing waits while the pen is down.
+    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, QPoint(50, 20));
+    QVERIFY(!window.undoAction()->isEnabled());
+    QCOMPARE(window.redoAction()->text(), QString("Redo Space"));
+    QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+    QVERIFY(window.undoAction()->isEnabled());
+
+    // The timer commits the glyph: the step it made is what Undo says, and the space that
+    // could have been redone is gone.
+    QTRY_VERIFY(!surface->hasPendingGlyph());
+    QCOMPARE(window.undoAction()->text(), QString("Undo Glyph"));
+    QVERIFY(!window.redoAction()->isEnabled());
+    undoButton->click();
+    QCOMPARE(texts(*window.document()), QStringList { "" });
+    QVERIFY(!window.undoAction()->isEnabled());
+    QCOMPARE(window.redoAction()->text(), QString("Redo Glyph"));
 }
 
 void TestUndo::keysUndoAndRedo_data()

@@ -204,7 +204,7 @@ TavroWidget *Tavro::addPage(int n)
     connect(m_enterButton, &QToolButton::clicked, widget, &TavroWidget::slotEnter);
     connect(m_twoLineButton, &QToolButton::toggled, widget, &TavroWidget::setTwoLineMode);
     connect(widget, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
-    m_histories->addStack(widget->editor()->history());
+    addHistory(widget);
     watchForChanges(widget);
 
     m_tabs->addTab(widget, QString::number(n));

@@ -116,6 +116,11 @@ private:
     void addHistoryButtons(QToolBar *toolBar);
     // Makes the current page's history the one Undo and Redo act on.
     void followCurrentHistory();
+    // Adds a new page's history to the ones Undo and Redo may act on.
+    void addHistory(TavroWidget *page);
+    // Undo and Redo say what they would do on the current page, and are enabled when
+    // there is something to do.
+    void updateHistoryActions();
 
     PageStore m_store;
     // Held for the window's life when open() made it; see open().

@@ -49,14 +49,11 @@ void Tavro::addEditMenu(QMenuBar *menuBar)
     connect(m_undoAction, &QAction::triggered, this, [this] { m_currentPage->undo(); });
     connect(m_redoAction, &QAction::triggered, this, [this] { m_currentPage->redo(); });
 
-    connect(m_histories, &QUndoGroup::canUndoChanged, m_undoAction, &QAction::setEnabled);
-    connect(m_histories, &QUndoGroup::canRedoChanged, m_redoAction, &QAction::setEnabled);
-    connect(m_histories, &QUndoGroup::undoTextChanged, m_undoAction, [this](const QString &step) {
-        m_undoAction->setText(entryText(QStringLiteral("Undo"), step));
-    });
-    connect(m_histories, &QUndoGroup::redoTextChanged, m_redoAction, [this](const QString &step) {
-        m_redoAction->setText(entryText(QStringLiteral("Redo"), step));
-    });
+    // The active history reports every change of what it could undo or redo.
+    connect(m_histories, &QUndoGroup::canUndoChanged, this, &Tavro::updateHistoryActions);
+    connect(m_histories, &QUndoGroup::canRedoChanged, this, &Tavro::updateHistoryActions);
+    connect(m_histories, &QUndoGroup::undoTextChanged, this, &Tavro::updateHistoryActions);
+    connect(m_histories, &QUndoGroup::redoTextChanged, this, &Tavro::updateHistoryActions);
 
     auto *editMenu = new QMenu(QStringLiteral("Edit"), this);
     editMenu->addAction(m_undoAction);
@@ -79,10 +76,35 @@ void Tavro::addHistoryButtons(QToolBar *toolBar)
     }
 }
 
+void Tavro::addHistory(TavroWidget *page)
+{
+    m_histories->addStack(page->editor()->history());
+    connect(page->editor(), &PageEditor::glyphWaitingChanged, this, [this, page] {
+        if (page == m_currentPage) {
+            updateHistoryActions();
+        }
+    });
+}
+
 void Tavro::followCurrentHistory()
 {
     PageEditor *const editor = m_currentPage->editor();
     // The page was loaded from its file again when it became current.
     editor->pageReloaded();
     m_histories->setActiveStack(editor->history());
+    updateHistoryActions();
+}
+
+// A glyph waiting for its timer is committed before Undo and Redo act, as before every other
+// command: it is the step Undo takes back, and as a new change it leaves nothing to redo.
+void Tavro::updateHistoryActions()
+{
+    const bool glyphWaiting = m_currentPage && m_currentPage->editor()->isGlyphWaiting();
+    m_undoAction->setEnabled(glyphWaiting || m_histories->canUndo());
+    m_undoAction->setText(
+        entryText(QStringLiteral("Undo"),
+                  glyphWaiting ? PageEditor::glyphStepText() : m_histories->undoText()));
+    m_redoAction->setEnabled(!glyphWaiting && m_histories->canRedo());
+    m_redoAction->setText(
+        entryText(QStringLiteral("Redo"), glyphWaiting ? QString() : m_histories->redoText()));
 }

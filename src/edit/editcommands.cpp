@@ -58,7 +58,7 @@ void InsertCharacterCommand::undo()
 }
 
 GlyphCommand::GlyphCommand(PageEditor *editor, int at, const TavroChar &glyph)
-    : InsertCharacterCommand(editor, QStringLiteral("Glyph"), at, glyph)
+    : InsertCharacterCommand(editor, stepText(), at, glyph)
 {
 }
 

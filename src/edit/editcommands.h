@@ -47,6 +47,8 @@ class GlyphCommand : public InsertCharacterCommand
 {
 public:
     GlyphCommand(PageEditor *editor, int at, const TavroChar &glyph);
+
+    static QString stepText() { return QStringLiteral("Glyph"); }
 };
 
 class SpaceCommand : public InsertCharacterCommand

@@ -70,6 +70,14 @@ void PageEditor::clearPage(int cursor)
     }
 }
 
+void PageEditor::setGlyphWaiting(bool waiting)
+{
+    if (waiting != m_glyphWaiting) {
+        m_glyphWaiting = waiting;
+        emit glyphWaitingChanged(waiting);
+    }
+}
+
 void PageEditor::undo()
 {
     if (!m_readOnly) {
@@ -82,6 +90,11 @@ void PageEditor::redo()
     if (!m_readOnly) {
         m_history.redo();
     }
+}
+
+QString PageEditor::glyphStepText()
+{
+    return GlyphCommand::stepText();
 }
 
 void PageEditor::pageReloaded()

@@ -41,6 +41,12 @@ public:
     void deleteLine(int cursor);
     void clearPage(int cursor);
 
+    // Whether the surface holds a finished stroke that becomes a glyph step at the cursor
+    // when its timer fires. It is committed before an undo or redo, so it is the step undo
+    // would take back, and as a new change it leaves nothing to redo.
+    void setGlyphWaiting(bool waiting);
+    bool isGlyphWaiting() const { return m_glyphWaiting; }
+
     // Undo and redo the last step, if there is one.
     void undo();
     void redo();
@@ -49,6 +55,8 @@ public:
     // "Clear Page"). The window undoes through the page's surface, which commits a pending
     // glyph first, as before every other command.
     QUndoStack *history() { return &m_history; }
+    // The name the history gives a glyph's step ("Glyph").
+    static QString glyphStepText();
 
     // While set, every edit, undo and redo does nothing: the page's file could not be read,
     // so the page must not come to hold anything that would have to be saved.
@@ -66,6 +74,7 @@ signals:
     void contentChanged(int fromIndex);
     // Where the cursor now stands, after every edit, undo and redo.
     void cursorPlaced(int cursor);
+    void glyphWaitingChanged(bool waiting);
 
 private:
     // The commands change the document through these, so every change is reported.
@@ -85,6 +94,7 @@ private:
     // The document's count when the last step ended, -1 before the first; see
     // pageReloaded().
     int m_expectedCount = -1;
+    bool m_glyphWaiting = false;
     bool m_readOnly = false;
 };
 

@@ -280,6 +280,7 @@ void TavroWidget::slotTimeOut()
     repaintPage();
     m_strokePoints.clear();
     m_strokeBits.clear();
+    m_editor.setGlyphWaiting(false);
 }
 
 // --- keys --------------------------------------------------------------------------------
@@ -366,7 +367,10 @@ void TavroWidget::mousePressEvent(QMouseEvent *event)
     }
     m_lastPressPos = p;
     // A further stroke of the same glyph: the wait ends without a commit.
-    m_commitTimer.stop();
+    if (m_commitTimer.isActive()) {
+        m_commitTimer.stop();
+        m_editor.setGlyphWaiting(false);
+    }
     m_penPoint = p;
     m_prevPenPoint = p;
     appendPoint(p, false);
@@ -459,6 +463,7 @@ void TavroWidget::finishStroke(const QPoint &p)
     appendPoint(p, true);
     m_penDown = false;
     m_commitTimer.start();
+    m_editor.setGlyphWaiting(true);
 }
 
 void TavroWidget::finishStrokeWithoutRelease()
