@@ -2,12 +2,14 @@
 // run (absolute times drift too much between machines and runs to be compared).
 //
 // Every timing is a Google Benchmark whose repetitions are interleaved at random with those
-// of all the others; each figure divides the fastest repetitions of two of them. The table
-// at the end gives every figure with its target, and the exit status is 1 when a figure
-// misses its target.
+// of all the others; each figure divides the fastest repetitions of two of them, and its
+// spread tells how far the typical (median) repetitions of the two lay above the fastest.
+// The table at the end gives every figure with its target, and the exit status is 1 when a
+// figure misses its target.
 
 #include "benchedit.h"
 #include "benchautosave.h"
+#include "benchexport.h"
 #include "benchpages.h"
 #include "benchscroll.h"
 #include "segmentrecorder.h"
@@ -27,9 +29,9 @@
 
 #include <benchmark/benchmark.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,14 +67,10 @@ struct Inputs
     QByteArray largePageBytes;
     QString savePath = folder.filePath(QStringLiteral("saved.tavro"));
     QString writePath = folder.filePath(QStringLiteral("written.bin"));
-    QString tinyExportPath = folder.filePath(QStringLiteral("10.tavro"));
-    QString exportPath = folder.filePath(QStringLiteral("1000.tavro"));
 
     bool prepare()
     {
-        if (!folder.isValid() || !largePage.save(largePagePath)
-            || !benchPageOfGlyphs(10).save(tinyExportPath)
-            || !benchPageOfGlyphs(1000).save(exportPath)) {
+        if (!folder.isValid() || !largePage.save(largePagePath)) {
             return false;
         }
         QFile file(largePagePath);
@@ -219,6 +217,8 @@ void drawSegments(benchmark::State &state)
 
 // --- page files --------------------------------------------------------------------------
 
+// Every load replaces the page the one before it loaded, as opening a page in place of
+// another does: freeing the old characters is part of the time.
 void loadPage(benchmark::State &state)
 {
     TavroDocument page;
@@ -227,9 +227,6 @@ void loadPage(benchmark::State &state)
             state.SkipWithError("the page did not load");
             return;
         }
-        state.PauseTiming();
-        page.reset();
-        state.ResumeTiming();
     }
 }
 
@@ -256,19 +253,29 @@ void makeCharacters(benchmark::State &state)
     }
 }
 
+// The least a load must do: read(2) the whole file into a buffer that is already there and
+// warm, so the time is the system's copy of the bytes and nothing else.
 void readBytes(benchmark::State &state)
 {
+    std::vector<char> buffer(size_t(inputs->largePageBytes.size()) + 1);
+    const QByteArray name = QFile::encodeName(inputs->largePagePath);
     for (auto _ : state) {
-        QFile file(inputs->largePagePath);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
             state.SkipWithError("the page file cannot be read");
             return;
         }
-        QByteArray bytes = file.readAll();
-        benchmark::DoNotOptimize(bytes.data());
-        state.PauseTiming();
-        bytes = QByteArray();
-        state.ResumeTiming();
+        size_t total = 0;
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer.data() + total, buffer.size() - total)) > 0) {
+            total += size_t(got);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.data());
+        if (total != size_t(inputs->largePageBytes.size())) {
+            state.SkipWithError("the page file was not read whole");
+            return;
+        }
     }
 }
 
@@ -312,22 +319,6 @@ void hitTest(benchmark::State &state, const TavroDocument *page)
     for (auto _ : state) {
         benchmark::DoNotOptimize(page->hitTest(PageWidth, std::numeric_limits<int>::max(),
                                                PageWidth, CharHeight, CharSpacing, LineSpacing));
-    }
-}
-
-// --- tavro-export ------------------------------------------------------------------------
-
-void exportPage(benchmark::State &state, const QString *pagePath)
-{
-    const QString out = inputs->folder.filePath(QFileInfo(*pagePath).baseName() + ".png");
-    for (auto _ : state) {
-        QProcess process;
-        process.start(QStringLiteral(TAVRO_EXPORT_PATH), { QStringLiteral("-o"), out, *pagePath });
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0) {
-            state.SkipWithError("tavro-export failed");
-            return;
-        }
     }
 }
 
@@ -397,23 +388,36 @@ std::optional<double> loadMemoryRatio()
 
 // --- the table ---------------------------------------------------------------------------
 
-// Keeps the fastest repetition of every benchmark and shows only those.
+// Keeps the fastest and the median repetition of every benchmark and shows only those.
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
+    struct Timing
+    {
+        double fastest = 0;
+        double median = 0;
+    };
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         std::vector<Run> shown;
         for (const Run &run : runs) {
             const std::string &name = run.run_name.function_name;
-            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            const double seconds
+                = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (run.error_occurred) {
-                m_seconds.erase(name);
+                m_timings.erase(name);
                 shown.push_back(run);
-            } else if (fastest || single) {
-                m_seconds[name]
-                    = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            } else if (single) {
+                m_timings[name] = { seconds, seconds };
+                shown.push_back(run);
+            } else if (aggregate && run.aggregate_name == "min") {
+                m_timings[name].fastest = seconds;
+                shown.push_back(run);
+            } else if (aggregate && run.aggregate_name == "median") {
+                m_timings[name].median = seconds;
                 shown.push_back(run);
             }
         }
@@ -422,55 +426,79 @@ public:
         }
     }
 
-    std::optional<double> seconds(const std::string &name) const
+    std::optional<Timing> timing(const std::string &name) const
     {
-        const auto found = m_seconds.find(name);
-        if (found == m_seconds.end()) {
+        const auto found = m_timings.find(name);
+        if (found == m_timings.end() || found->second.fastest <= 0) {
             return std::nullopt;
         }
         return found->second;
     }
 
 private:
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, Timing> m_timings;
+};
+
+// A measured figure and, for a ratio of timings, its spread: how far above their fastest
+// repetitions the median repetitions of its two timings lay, the larger of the two, as a
+// fraction (0.05: the typical repetition took 5 % longer than the fastest).
+struct Measured
+{
+    Measured() = default;
+    Measured(std::optional<double> measured)
+        : value(measured)
+    {
+    }
+
+    std::optional<double> value;
+    std::optional<double> spread;
 };
 
 struct Figure
 {
     const char *title;
-    std::optional<double> value;
+    Measured measured;
     double target; // 0: reported only
 };
 
-std::optional<double> ratio(const MedianReporter &times, const char *numerator,
-                            const char *denominator)
+Measured ratio(const MedianReporter &times, const char *numerator, const char *denominator)
 {
-    const std::optional<double> top = times.seconds(numerator);
-    const std::optional<double> bottom = times.seconds(denominator);
-    if (!top || !bottom || *bottom <= 0) {
-        return std::nullopt;
+    const std::optional<MedianReporter::Timing> top = times.timing(numerator);
+    const std::optional<MedianReporter::Timing> bottom = times.timing(denominator);
+    if (!top || !bottom) {
+        return Measured();
     }
-    return *top / *bottom;
+    Measured measured(top->fastest / bottom->fastest);
+    const auto spreadOf = [](const MedianReporter::Timing &timing) {
+        return timing.median > 0 ? timing.median / timing.fastest - 1 : 0;
+    };
+    measured.spread = std::max(spreadOf(*top), spreadOf(*bottom));
+    return measured;
 }
 
 // Prints the table; false when a figure misses its target or could not be measured.
 bool printFigures(const std::vector<Figure> &figures)
 {
     bool allMet = true;
-    std::printf("\n%-72s %9s %8s  %s\n", "Figure", "Measured", "Target", "Result");
+    std::printf("\n%-72s %9s %7s %8s  %s\n", "Figure", "Measured", "Spread", "Target", "Result");
     for (const Figure &figure : figures) {
         char target[16] = "report";
         if (figure.target > 0) {
             std::snprintf(target, sizeof target, "<= %.1f", figure.target);
         }
-        if (!figure.value) {
-            std::printf("%-72s %9s %8s  %s\n", figure.title, "-", target, "NOT MEASURED");
+        const std::optional<double> &value = figure.measured.value;
+        if (!value) {
+            std::printf("%-72s %9s %7s %8s  %s\n", figure.title, "-", "", target, "NOT MEASURED");
             allMet = allMet && figure.target <= 0;
             continue;
         }
-        const bool met = figure.target <= 0 || *figure.value <= figure.target;
+        char spread[16] = "";
+        if (figure.measured.spread) {
+            std::snprintf(spread, sizeof spread, "+%.0f%%", *figure.measured.spread * 100);
+        }
+        const bool met = figure.target <= 0 || *value <= figure.target;
         allMet = allMet && met;
-        std::printf("%-72s %9.2f %8s  %s\n", figure.title, *figure.value, target,
+        std::printf("%-72s %9.2f %7s %8s  %s\n", figure.title, *value, spread, target,
                     figure.target <= 0 ? "-" : (met ? "meets" : "MISSES"));
     }
     return allMet;
@@ -483,18 +511,25 @@ double fastest(const std::vector<double> &times)
     return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
 }
 
+// Repetitions of timings whose fastest repetition swings between runs: whole processes,
+// and paints that share the machine's memory bandwidth with whatever else runs.
+const int SwingingRepetitions = 25;
+
 void registerBenchmarks()
 {
     const auto add = [](const char *name, auto &&function, auto... arguments) {
-        benchmark::RegisterBenchmark(name, function, arguments...)
+        return benchmark::RegisterBenchmark(name, function, arguments...)
             ->ComputeStatistics("min", fastest)
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
     };
+    const auto addSwinging = [&](const char *name, auto &&function, auto... arguments) {
+        add(name, function, arguments...)->Repetitions(SwingingRepetitions);
+    };
     add("PenMove_EmptyPage", penMove, &inputs->emptyPage);
     add("PenMove_10000Characters", penMove, &inputs->penPage);
-    add("Repaint_PaintPage", paintPage);
-    add("Repaint_DrawLines", drawSegments);
+    addSwinging("Repaint_PaintPage", paintPage);
+    addSwinging("Repaint_DrawLines", drawSegments);
     add("Load_100000Glyphs", loadPage);
     add("Load_ReadBytes", readBytes);
     add("Load_MakeCharacters", makeCharacters);
@@ -504,8 +539,10 @@ void registerBenchmarks()
     add("LineCount_100000Glyphs", lineCount, &inputs->largePage);
     add("HitTest_10000Glyphs", hitTest, &inputs->smallPage);
     add("HitTest_100000Glyphs", hitTest, &inputs->largePage);
-    add("Export_10Glyphs", exportPage, &inputs->tinyExportPath);
-    add("Export_1000Glyphs", exportPage, &inputs->exportPath);
+    addSwinging("Export_Process_10000Glyphs", exportProcess10000Glyphs);
+    addSwinging("Export_Process_10Glyphs", exportProcess10Glyphs);
+    addSwinging("Export_WritePng_10000Glyphs", exportWritePng);
+    addSwinging("Export_PaintPicture_10000Glyphs", exportPaintPicture);
     add("GlyphCommit_WithHistory", glyphCommitWithHistory);
     add("Autosave_PenMove_Saving", penMoveWithAutosave);
     add("Autosave_PenMove_NotSaving", penMoveWithoutAutosave);
@@ -531,15 +568,10 @@ int main(int argc, char *argv[])
         return measureLoadMemory(argv[2]);
     }
 
-#ifdef __GLIBC__
-    // glibc raises its mmap and trim thresholds after the first large free, so a repetition
-    // would run on warm or on freshly faulted memory depending on which benchmark came
-    // before it. Setting them keeps them where a freshly started program has them (128 KiB
-    // each): large buffers are mapped afresh and freed memory goes back to the kernel, for
-    // every benchmark and its baseline alike, as in the program itself.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-#endif
+    // The allocator stays as glibc sets it up and adjusts it: a program that frees large
+    // blocks gets warm memory back for the next ones, the benchmarks included. A baseline is
+    // set up the same way (a read into a buffer that is already there), so neither side
+    // of a figure pays for fresh pages the other is spared.
 
     // The writing surface is measured on a window nobody sees.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -588,7 +620,7 @@ int main(int argc, char *argv[])
           ratio(times, "PenMove_10000Characters", "PenMove_EmptyPage"), 1.2 },
         { "full repaint of 2,000 glyphs / the same lines drawn directly",
           ratio(times, "Repaint_PaintPage", "Repaint_DrawLines"), 1.5 },
-        { "load of 100,000 glyphs / reading the file's bytes",
+        { "load of 100,000 glyphs, the previous page freed / read(2) into a warm buffer",
           ratio(times, "Load_100000Glyphs", "Load_ReadBytes"), 4 },
         { "  for comparison: making its characters in memory / reading the bytes",
           ratio(times, "Load_MakeCharacters", "Load_ReadBytes"), 0 },
@@ -599,8 +631,10 @@ int main(int argc, char *argv[])
         { "hitTest at 100,000 glyphs / at 10,000",
           ratio(times, "HitTest_100000Glyphs", "HitTest_10000Glyphs"), 12 },
         { "peak memory of loading 100,000 glyphs, above an empty document / file size", memory, 2 },
-        { "tavro-export of 1,000 glyphs / of 10 glyphs",
-          ratio(times, "Export_1000Glyphs", "Export_10Glyphs"), 0 },
+        { "tavro-export of 10,000 glyphs / of 10 glyphs, whole process at 1000 x 40",
+          ratio(times, "Export_Process_10000Glyphs", "Export_Process_10Glyphs"), 2 },
+        { "PNG of 10,000 glyphs, painting included / painting the picture once",
+          ratio(times, "Export_WritePng_10000Glyphs", "Export_PaintPicture_10000Glyphs"), 1 },
         { "glyph commit on 10,000 characters with its undo step / without",
           ratio(times, "GlyphCommit_WithHistory", "GlyphCommit_WithoutHistory"), 1.1 },
         { "history of 1,000 edits on 100,000 glyphs, heap it holds / the page's heap",

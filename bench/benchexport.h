@@ -1,0 +1,20 @@
+#ifndef BENCHEXPORT_H
+#define BENCHEXPORT_H
+
+#include <benchmark/benchmark.h>
+
+// What exporting a page costs, on the benchmark page of 10,000 glyphs at the largest width
+// (1000) and a character height of 40: a picture of 1000 x 20,000 pixels.
+
+// The whole tavro-export process writing one page as a PNG, on the 10,000-glyph page and on
+// a page of 10 glyphs, where starting the process is nearly all of the time.
+void exportProcess10000Glyphs(benchmark::State &state);
+void exportProcess10Glyphs(benchmark::State &state);
+
+// Writing the 10,000-glyph page as tavro-export's PNG into memory, painting included, on
+// every core; and the least the picture costs without any PNG: filling an image of its size,
+// made beforehand, with white and painting the page on it once, on one thread.
+void exportWritePng(benchmark::State &state);
+void exportPaintPicture(benchmark::State &state);
+
+#endif // BENCHEXPORT_H
