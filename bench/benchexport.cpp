@@ -37,10 +37,13 @@ void exportProcess(benchmark::State &state, const QString &pagePath)
         return;
     }
     const QString out = pagePath + QLatin1String(".png");
-    const QStringList arguments = { QStringLiteral("--width"), QString::number(ExportWidth),
+    const QStringList arguments = { QStringLiteral("--width"),
+                                    QString::number(ExportWidth),
                                     QStringLiteral("--char-height"),
-                                    QString::number(ExportCharHeight), QStringLiteral("-o"),
-                                    out, pagePath };
+                                    QString::number(ExportCharHeight),
+                                    QStringLiteral("-o"),
+                                    out,
+                                    pagePath };
     for (auto _ : state) {
         QProcess process;
         process.start(QStringLiteral(TAVRO_EXPORT_PATH), arguments);
