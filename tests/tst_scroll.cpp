@@ -115,6 +115,7 @@ private slots:
     void shortPageLooksAsBefore();
     void resizeKeepsCursorInView_data();
     void resizeKeepsCursorInView();
+    void undoAndSizeChangeFollowTheCursor();
     void everyPageScrollsOnItsOwn();
     void tabChangeShowsTheStartOfThePage();
 
@@ -367,6 +368,29 @@ void tst_Scroll::resizeKeepsCursorInView()
     QTRY_COMPARE(m_page->height(), 5000);
     QVERIFY(m_page->scrollBar()->isHidden());
     QCOMPARE(m_page->scrollOffset(), 0);
+}
+
+void tst_Scroll::undoAndSizeChangeFollowTheCursor()
+{
+    showPage(longPage(80));
+    QTest::keyClick(m_page.get(), Qt::Key_End, Qt::ControlModifier);
+    write(m_page.get(), QPoint(40, 150), QPoint(70, 200));
+    m_page->commitPendingGlyph();
+    const int end = m_page->cursorIndex();
+
+    // Undo puts the cursor back at the end of the page, and the view goes with it.
+    QTest::keyClick(m_page.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(m_page->scrollOffset(), 0);
+    m_page->undo();
+    QCOMPARE(m_page->cursorIndex(), end - 1);
+    verifyCursorLineShown();
+    verifyShowsFlowShifted();
+
+    // A larger size sets every line anew; the cursor's line stays in view.
+    m_page->setDimensions(32, 8, 4);
+    const int baseline = m_page->cursorPos().y();
+    QVERIFY(baseline - 36 + 1 >= m_page->scrollOffset());
+    QVERIFY(baseline <= m_page->scrollOffset() + m_page->height() - 1);
 }
 
 void tst_Scroll::everyPageScrollsOnItsOwn()
