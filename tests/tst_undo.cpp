@@ -97,6 +97,7 @@ private slots:
     void newEditDropsTheRedoSteps();
     void pendingGlyphIsCommittedBeforeUndo();
     void pendingGlyphSetsWhatTheEntriesDo();
+    void unreadablePageHasNothingToUndo();
     void keysUndoAndRedo_data();
     void keysUndoAndRedo();
     void historyStaysWithItsPageAcrossTabSwitches();
@@ -350,6 +351,29 @@ void TestUndo::pendingGlyphSetsWhatTheEntriesDo()
     QCOMPARE(texts(*window.document()), QStringList { "" });
     QVERIFY(!window.undoAction()->isEnabled());
     QCOMPARE(window.redoAction()->text(), QString("Redo Glyph"));
+}
+
+void TestUndo::unreadablePageHasNothingToUndo()
+{
+    // A folder where page 0's file should be: the page is shown empty and cannot change.
+    QVERIFY(QDir().mkpath(pagePath(0)));
+    QVERIFY(writePage(1, { "b" }));
+    openWindow();
+    Tavro &window = *m_window;
+    QVERIFY(window.currentPage()->editor()->isReadOnly());
+    writeStroke(window.currentPage(), QPoint(20, 20), QPoint(40, 60));
+    QVERIFY(!window.undoAction()->isEnabled());
+
+    window.tabs()->setCurrentIndex(1);
+    button(window, "tavro/space")->click();
+    QVERIFY(window.undoAction()->isEnabled());
+    window.undoAction()->trigger();
+    QVERIFY(window.redoAction()->isEnabled());
+    window.tabs()->setCurrentIndex(0);
+    QVERIFY(!window.undoAction()->isEnabled());
+    QVERIFY(!window.redoAction()->isEnabled());
+    window.tabs()->setCurrentIndex(1);
+    QVERIFY(window.redoAction()->isEnabled());
 }
 
 void TestUndo::keysUndoAndRedo_data()

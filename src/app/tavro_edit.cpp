@@ -99,12 +99,15 @@ void Tavro::followCurrentHistory()
 // command: it is the step Undo takes back, and as a new change it leaves nothing to redo.
 void Tavro::updateHistoryActions()
 {
-    const bool glyphWaiting = m_currentPage && m_currentPage->editor()->isGlyphWaiting();
-    m_undoAction->setEnabled(glyphWaiting || m_histories->canUndo());
+    const PageEditor *const editor = m_currentPage ? m_currentPage->editor() : nullptr;
+    // A page that cannot be changed has nothing to take back or make again.
+    const bool editable = editor && !editor->isReadOnly();
+    const bool glyphWaiting = editable && editor->isGlyphWaiting();
+    m_undoAction->setEnabled(editable && (glyphWaiting || m_histories->canUndo()));
     m_undoAction->setText(
         entryText(QStringLiteral("Undo"),
                   glyphWaiting ? PageEditor::glyphStepText() : m_histories->undoText()));
-    m_redoAction->setEnabled(!glyphWaiting && m_histories->canRedo());
+    m_redoAction->setEnabled(editable && !glyphWaiting && m_histories->canRedo());
     m_redoAction->setText(
         entryText(QStringLiteral("Redo"), glyphWaiting ? QString() : m_histories->redoText()));
 }
