@@ -70,11 +70,12 @@ Tavro::Tavro(QWidget *parent, const char *name)
     menu->addMenu(sizeMenu);
     m_sizeGroup = new QActionGroup(this);
     m_sizeGroup->setExclusive(true);
+    // Ctrl+1 for the smallest size to Ctrl+5 for the largest.
     int sizeKey = Qt::Key_1;
     for (const char *size : { "12", "16", "24", "32", "48" }) {
         auto *action = new QAction(QString::fromLatin1(size), m_sizeGroup);
         action->setObjectName(QStringLiteral("size%1Action").arg(QLatin1String(size)));
-        action->setShortcut(QKeySequence(Qt::CTRL | sizeKey++));
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(sizeKey++)));
         action->setCheckable(true);
         if (qstrcmp(size, "16") == 0) {
             action->setChecked(true);
