@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     libbenchmark-dev
     zlib1g-dev libpng-dev
+    xvfb xdotool
 )
 
 missing=()
