@@ -59,7 +59,7 @@ TavroDocument shortLines(int lines)
     return document;
 }
 
-// The flow of the whole page as the design paints it, at the widget's wrap width.
+// The flow of the whole page as the plain walk paints it, at the widget's wrap width.
 QImage referencePage(const TavroDocument &document, const TavroWidget &page)
 {
     const int W = page.surfaceWidth();
@@ -316,7 +316,7 @@ void tst_Scroll::shortPageLooksAsBefore()
     QCOMPARE(m_page->scrollOffset(), 0);
     QCOMPARE(m_page->surfaceWidth(), size.width());
 
-    // The page as the design paints it on a widget of this size, guide included.
+    // The page as an unscrolled widget of this size paints it, guide included.
     QImage expected(size, QImage::Format_RGB32);
     expected.fill(Qt::white);
     QPainter painter(&expected);
