@@ -109,6 +109,7 @@ private slots:
     void randomBytesLoad();
     void saveFailureKeepsThePreviousFile();
     void saveIntoUnwritableFolderFails();
+    void loadedGlyphsKeepPointsOfTheirOwn();
 
 private:
     QString writeFile(const QByteArray &bytes);
@@ -543,6 +544,61 @@ void tst_PageFile::saveIntoUnwritableFolderFails()
         QCOMPARE(readFile(path).toHex(), workedExample().toHex());
     }
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "0.tavro" });
+}
+
+// A loaded page keeps its glyphs' points in a few large blocks; every glyph must still behave
+// as if it had an array of its own.
+void tst_PageFile::loadedGlyphsKeepPointsOfTheirOwn()
+{
+    TavroDocument written;
+    QList<QPolygon> expected;
+    for (int i = 0; i < 3000; ++i) {
+        // Sizes from none to more than fit in a block's small share, so some stand alone.
+        QPolygon points;
+        for (int p = 0; p < (i * 7) % 23 + (i == 1500 ? 9000 : 0); ++p) {
+            points.append(QPoint(i, p - i));
+        }
+        expected.append(points);
+        written.insertAt(written.count() - 1, glyph(30, points));
+    }
+    const QString path = m_dir->filePath(QStringLiteral("page.tavro"));
+    QVERIFY(written.save(path));
+
+    auto loaded = std::make_unique<TavroDocument>();
+    QVERIFY(loaded->load(path));
+    QCOMPARE(loaded->count(), written.count());
+
+    // Changing a copy of one glyph's points leaves its neighbours and the glyph alone.
+    QPolygon changed = loaded->at(10).points();
+    changed[0] = QPoint(-1, -1);
+    changed.append(QPoint(5, 5));
+    QCOMPARE(loaded->at(10).points(), expected.at(10));
+    QCOMPARE(loaded->at(11).points(), expected.at(11));
+
+    // Points taken out of the page outlive the page and every other glyph.
+    const QPolygon kept = loaded->at(2999).points();
+    const QPolygon alone = loaded->at(1500).points();
+    loaded.reset();
+    QCOMPARE(kept, expected.at(2999));
+    QCOMPARE(alone, expected.at(1500));
+    QPolygon grown = kept;
+    grown.append(QPoint(1, 2));
+    grown.prepend(QPoint(3, 4));
+    QCOMPARE(grown.mid(1, kept.size()), expected.at(2999));
+
+    // A glyph edited in place is saved with its new points and the rest as they were.
+    TavroDocument again;
+    QVERIFY(again.load(path));
+    TavroChar edited = again.at(7);
+    edited.setStroke(changed, edited.connections());
+    QVERIFY(again.removeAt(7));
+    QVERIFY(again.insertAt(7, edited));
+    QVERIFY(again.save(path));
+    TavroDocument reread;
+    QVERIFY(reread.load(path));
+    QCOMPARE(reread.at(7).points(), changed);
+    QCOMPARE(reread.at(6).points(), expected.at(6));
+    QCOMPARE(reread.at(8).points(), expected.at(8));
 }
 
 QTEST_APPLESS_MAIN(tst_PageFile)

@@ -47,7 +47,8 @@ const quint32 NullStringCount = 0xFFFFFFFFu;
 // The string "TAVRO" (its count 10 and five UTF-16 code units) and the format version 0.
 const char Header[] = "\0\0\0\x0a\0T\0A\0V\0R\0O\0";
 const int HeaderSize = int(sizeof(Header)) - 1;
-static_assert(HeaderSize == PageReadResult::HeaderBytes, "the read result tells damage in the header by its size");
+static_assert(HeaderSize == PageReadResult::HeaderBytes,
+              "the read result tells damage in the header by its size");
 
 // save() and load() move the bytes in pieces of this size.
 const qint64 ChunkSize = 256 * 1024;
@@ -197,6 +198,15 @@ public:
         return n <= left;
     }
 
+    qint64 left() const
+    {
+        const QIODevice *device = m_stream.device();
+        if (device == nullptr) {
+            return 0;
+        }
+        return device->isSequential() ? device->bytesAvailable() : device->size() - device->pos();
+    }
+
     // The stream operators have no result to report damage in.
     void note(Damage, qint64, quint32) { }
 
@@ -297,7 +307,8 @@ public:
         return true;
     }
 
-    bool fits(qint64 n) const { return n <= (m_end - m_next) + m_unread; }
+    bool fits(qint64 n) const { return n <= left(); }
+    qint64 left() const { return (m_end - m_next) + m_unread; }
 
     // A count (the 4 bytes just read) that the rest of the file cannot hold.
     bool cutOff(quint32 count)
@@ -418,16 +429,55 @@ public:
     QHash<ShortKey, QString> texts;
 };
 
+// The point arrays of a page's glyphs, carved out of a few large blocks instead of one
+// allocation each. Every array is a QPolygon that holds a reference to its block, as QList
+// holds one to the block it shares with its copies: the block lives as long as any glyph
+// of it, and changing one glyph's points detaches (copies) them first, as for any shared
+// array. A block never holds more points than the rest of the file could.
+class PointPool
+{
+public:
+    static constexpr qsizetype BlockPoints = 64 * 1024;
+
+    // A polygon of n points whose values the caller fills in through `points`; `fileLeft`
+    // is how many bytes the file still holds, the n points' own included.
+    QPolygon make(qsizetype n, qint64 fileLeft, QPoint *&points)
+    {
+        if (n == 0 || n > BlockPoints / 8) {
+            QPolygon alone(n);
+            points = alone.data();
+            return alone;
+        }
+        if (m_block.d_ptr() == nullptr || m_used + n > m_block.constAllocatedCapacity()) {
+            const qsizetype capacity
+                = qsizetype(qBound(qint64(n), fileLeft / 8, qint64(BlockPoints)));
+            m_block = QArrayDataPointer<QPoint>(QTypedArrayData<QPoint>::allocate(capacity));
+            m_used = 0;
+        }
+        points = m_block.data() + m_used;
+        m_used += n;
+        // The new array's reference to the block, which it gives back when it goes.
+        m_block.d_ptr()->ref();
+        return QPolygon(QList<QPoint>(QArrayDataPointer<QPoint>(m_block.d_ptr(), points, n)));
+    }
+
+private:
+    QArrayDataPointer<QPoint> m_block;
+    qsizetype m_used = 0;
+};
+
 // Reads the values of one record from an input. Every read checks the bytes left before it
 // allocates; a value cut off by the end of the input returns false, which ends the record.
 template<typename Input>
 class RecordReader
 {
 public:
-    // shared may be null: nothing is shared then.
-    RecordReader(Input &input, SharedValues *shared)
+    // shared and pool may be null: nothing is shared then, and every point array is an
+    // allocation of its own.
+    RecordReader(Input &input, SharedValues *shared, PointPool *pool = nullptr)
         : m_input(input)
         , m_shared(shared)
+        , m_pool(pool)
     {
     }
 
@@ -503,17 +553,21 @@ public:
         if (!m_input.fits(byteCount)) {
             return m_input.cutOff(n);
         }
-        QPolygon result(static_cast<qsizetype>(n));
+        QPoint *point = nullptr;
+        QPolygon result = m_pool != nullptr ? m_pool->make(qsizetype(n), m_input.left(), point)
+                                            : QPolygon(static_cast<qsizetype>(n));
+        if (point == nullptr) {
+            point = result.data();
+        }
         if (const char *bytes = m_input.take(byteCount)) {
-            QPoint *point = result.data();
             for (quint32 i = 0; i < n; ++i, bytes += 8) {
                 point[i] = QPoint(qFromBigEndian<qint32>(bytes), qFromBigEndian<qint32>(bytes + 4));
             }
         } else {
-            if (!m_input.raw(reinterpret_cast<char *>(result.data()), byteCount)) {
+            if (!m_input.raw(reinterpret_cast<char *>(point), byteCount)) {
                 return false;
             }
-            qFromBigEndian<qint32>(result.constData(), qsizetype(n) * 2, result.data());
+            qFromBigEndian<qint32>(point, qsizetype(n) * 2, point);
         }
         points = std::move(result);
         return true;
@@ -571,6 +625,7 @@ private:
 
     Input &m_input;
     SharedValues *m_shared;
+    PointPool *m_pool;
 };
 
 // Reads the fields of a Stroke record up to its first non-field byte.
@@ -791,7 +846,8 @@ bool TavroDocument::load(const QString &path, PageReadResult &result)
     m_chars.clear();
     noteWholesaleChange();
     SharedValues shared;
-    RecordReader<ChunkedFileInput> reader(input, &shared);
+    PointPool pool;
+    RecordReader<ChunkedFileInput> reader(input, &shared, &pool);
     while (!input.atEnd()) {
         // Each record fills a default-constructed character in place.
         readRecord(reader, m_chars.emplaceBack());
