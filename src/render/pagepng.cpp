@@ -386,15 +386,12 @@ QByteArray paletteChunk(const RowFormat &format)
     return data;
 }
 
-} // namespace
-
-PagePngStatus writePagePng(const TavroDocument &document, int width, int charHeight,
-                           QIODevice &device, const PngWriteOptions &options)
+// writePagePng() once the picture's geometry is known to fit.
+PagePngStatus writeFittingPng(const TavroDocument &document, const PageGeometry &geometry,
+                              QIODevice &device, const PngWriteOptions &options)
 {
-    const PageGeometry geometry = pageGeometry(document, width, charHeight);
-    if (!fitsOneImage(geometry)) {
-        return PagePngStatus::TooLarge;
-    }
+    const int width = geometry.width;
+    const int charHeight = geometry.charHeight;
     if (options.pixels == PngPixels::Rgb8) {
         const QImage picture = renderPageImage(document, width, charHeight);
         return picture.save(&device, "PNG") ? PagePngStatus::Written : PagePngStatus::WriteFailed;
@@ -437,11 +434,24 @@ PagePngStatus writePagePng(const TavroDocument &document, int width, int charHei
     return writer.chunk("IEND", QByteArray()) ? PagePngStatus::Written : PagePngStatus::WriteFailed;
 }
 
+} // namespace
+
+PagePngStatus writePagePng(const TavroDocument &document, int width, int charHeight,
+                           QIODevice &device, const PngWriteOptions &options)
+{
+    const PageGeometry geometry = pageGeometry(document, width, charHeight);
+    if (!fitsOneImage(geometry)) {
+        return PagePngStatus::TooLarge;
+    }
+    return writeFittingPng(document, geometry, device, options);
+}
+
 PagePngStatus savePagePng(const TavroDocument &document, int width, int charHeight,
                           const QString &path, const PngWriteOptions &options, QString &problem)
 {
     // Nothing is opened for a picture that will not be made.
-    if (!fitsOneImage(pageGeometry(document, width, charHeight))) {
+    const PageGeometry geometry = pageGeometry(document, width, charHeight);
+    if (!fitsOneImage(geometry)) {
         return PagePngStatus::TooLarge;
     }
     // Refused before anything is painted: only a regular file or nothing is ever replaced.
@@ -456,7 +466,7 @@ PagePngStatus savePagePng(const TavroDocument &document, int width, int charHeig
         return PagePngStatus::WriteFailed;
     }
     errno = 0;
-    const PagePngStatus status = writePagePng(document, width, charHeight, file, options);
+    const PagePngStatus status = writeFittingPng(document, geometry, file, options);
     if (status != PagePngStatus::Written) {
         problem = writeErrorText(file, errno);
         file.cancelWriting();
