@@ -60,7 +60,7 @@ void Tavro::followReadState()
     const bool unreadable = read.status == PageReadResult::Unreadable;
     m_currentPage->editor()->setReadOnly(unreadable);
     if (unreadable) {
-        m_status->showNotSaved(QStringLiteral("read-only, its file %1").arg(read.reason));
+        m_status->showNotSaved(QStringLiteral("read-only, because its file %1").arg(read.reason));
     }
 }
 
