@@ -3,6 +3,7 @@
 #include "savefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -29,6 +30,10 @@ StoreResult syncedFolderOf(const QString &path)
 // For file systems without hard links: the bytes, through the same atomic write as a save.
 StoreResult copyFile(const QString &from, const QString &to)
 {
+    // Reading a pipe or a device could wait or run on for ever; only files are copied.
+    if (!QFileInfo(from).isFile()) {
+        return StoreResult::failure(QStringLiteral("%1 is not a regular file").arg(from));
+    }
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
         return StoreResult::failure(source.errorString());
