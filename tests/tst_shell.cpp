@@ -408,24 +408,39 @@ void tst_Shell::quitKeyClosesThroughCloseEvent()
 void tst_Shell::focusStaysWithThePageAfterAButton_data()
 {
     QTest::addColumn<QString>("button");
+    // Return keys typed before the click, and Undo steps taken, so that the history
+    // buttons have something to act on.
+    QTest::addColumn<int>("returns");
+    QTest::addColumn<int>("undos");
     QTest::addColumn<QStringList>("page");
 
     // The click's own effect, then the Space key's.
-    QTest::newRow("point") << "tavro/point" << QStringList { " ", "a", "" };
-    QTest::newRow("two") << "tavro/two" << QStringList { " ", "a", "" };
-    QTest::newRow("space") << "tavro/space" << QStringList { " ", " ", "a", "" };
-    QTest::newRow("backspace") << "tavro/backspace" << QStringList { " ", "a", "" };
-    QTest::newRow("delline") << "tavro/delline" << QStringList { " ", "a", "" };
-    QTest::newRow("enter") << "tavro/enter" << QStringList { "\n", " ", "a", "" };
+    QTest::newRow("point") << "tavro/point" << 0 << 0 << QStringList { " ", "a", "" };
+    QTest::newRow("two") << "tavro/two" << 0 << 0 << QStringList { " ", "a", "" };
+    QTest::newRow("space") << "tavro/space" << 0 << 0 << QStringList { " ", " ", "a", "" };
+    QTest::newRow("backspace") << "tavro/backspace" << 0 << 0 << QStringList { " ", "a", "" };
+    QTest::newRow("delline") << "tavro/delline" << 0 << 0 << QStringList { " ", "a", "" };
+    QTest::newRow("enter") << "tavro/enter" << 0 << 0 << QStringList { "\n", " ", "a", "" };
+    QTest::newRow("undo") << "tavro/undo" << 1 << 0 << QStringList { " ", "a", "" };
+    QTest::newRow("redo") << "tavro/redo" << 1 << 1 << QStringList { "\n", " ", "a", "" };
 }
 
 void tst_Shell::focusStaysWithThePageAfterAButton()
 {
     QFETCH(QString, button);
+    QFETCH(int, returns);
+    QFETCH(int, undos);
     QFETCH(QStringList, page);
     openThreePages();
     auto *toolButton = m_window->findChild<QToolButton *>(button);
     QVERIFY(toolButton);
+    for (int i = 0; i < returns; ++i) {
+        QTest::keyClick(m_window->currentPage(), Qt::Key_Return);
+    }
+    for (int i = 0; i < undos; ++i) {
+        m_window->undoAction()->trigger();
+    }
+    QVERIFY(toolButton->isEnabled());
 
     QTest::mouseClick(toolButton, Qt::LeftButton);
     QVERIFY(m_window->currentPage()->hasFocus());
