@@ -77,6 +77,7 @@ private slots:
     void damagedPageIsKeptBeforeItIsWritten_data();
     void damagedPageIsKeptBeforeItIsWritten();
     void keptNameTakesATimeStampWhenTaken();
+    void autosaveKeepsTheDamagedPageFirst();
     void unreadablePageIsNeverReplaced_data();
     void unreadablePageIsNeverReplaced();
     void deletingAnUnreadablePageAsks();
@@ -259,6 +260,22 @@ void tst_DamagedPages::keptNameTakesATimeStampWhenTaken()
     QVERIFY2(kept.at(1).startsWith(QLatin1String("0.tavro.damaged-")), qPrintable(kept.at(1)));
     QCOMPARE(readFile(QDir(pageFolder()).filePath(kept.at(1))).toHex(), bytes.toHex());
     QCOMPARE(pageTexts(0), (QStringList { " ", "" }));
+}
+
+// The autosave writes from a worker thread; it too keeps the file before it writes.
+void tst_DamagedPages::autosaveKeepsTheDamagedPageFirst()
+{
+    QByteArray bytes = glyphPage(40);
+    bytes.replace(pointCountOffset(20), 4, be32(0x10000000));
+    writeFile(pagePath(0), bytes);
+    Tavro window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.document()->count(), 22);
+    button(window, "tavro/space")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(pageTexts(0).size(), 23, 2500);
+    QCOMPARE(keptFiles(), QStringList { "0.tavro.damaged" });
+    QCOMPARE(readFile(pagePath(0) + ".damaged").toHex(), bytes.toHex());
 }
 
 void tst_DamagedPages::unreadablePageIsNeverReplaced_data()
