@@ -158,9 +158,11 @@ void tst_Crash::killedProgramKeepsEveryGlyph()
     // the button held, and its commit timer (500 ms) runs out before the next one.
     for (int i = 0; i < Glyphs; ++i) {
         const int x = 80 + i * 60;
-        QStringList stroke { QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                             QString::number(x), QStringLiteral("300"),
-                             QStringLiteral("mousedown"), QStringLiteral("1") };
+        QStringList stroke {
+            QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+            QString::number(x),          QStringLiteral("300"),      QStringLiteral("mousedown"),
+            QStringLiteral("1")
+        };
         for (const QPoint &step : { QPoint(6, 20), QPoint(12, 40), QPoint(24, 30) }) {
             stroke << QStringLiteral("mousemove") << QStringLiteral("--window") << window
                    << QString::number(x + step.x()) << QString::number(300 + step.y());

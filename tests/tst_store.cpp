@@ -60,8 +60,8 @@ QList<Slot> foundPages(const PageStore &store)
         TavroDocument page;
         const PageReadResult load = PageStore::loadFile(store.pagePath(n), page);
         Slot slot;
-        slot.page = load.isComplete() && page.count() == 2 ? page.at(0).text()
-                                                                          : QStringLiteral("?");
+        slot.page
+            = load.isComplete() && page.count() == 2 ? page.at(0).text() : QStringLiteral("?");
         slot.memo = QString::fromUtf8(readFile(store.memoPath(n)));
         found << slot;
     }
@@ -180,7 +180,8 @@ void tst_Store::loadRestoresEndMarker_data()
     QTest::newRow("cut in the middle of a record")
         << HeaderOnly + QByteArray::fromHex("5354000000020020455354000000") << damaged
         << QStringList { " ", QString(), "" };
-    QTest::newRow("whole page") << HeaderOnly + QByteArray::fromHex("53540000000200204553540000000045")
+    QTest::newRow("whole page") << HeaderOnly
+            + QByteArray::fromHex("53540000000200204553540000000045")
                                 << complete << QStringList { " ", "" };
     QTest::newRow("not a page file") << QByteArray("hello") << damaged << QStringList { "" };
     QTest::newRow("empty file") << QByteArray() << damaged << QStringList { "" };
@@ -370,7 +371,8 @@ void tst_Store::removePageStoppedAtEveryStep()
             }
             bool kept = false;
             for (const Slot &slot : found) {
-                kept = kept || (slot.page == before.at(n) && slot.memo == QStringLiteral("m%1").arg(n));
+                kept = kept
+                    || (slot.page == before.at(n) && slot.memo == QStringLiteral("m%1").arg(n));
             }
             QVERIFY2(kept, qPrintable(where + QStringLiteral(": memo of p%1 lost").arg(n)));
         }

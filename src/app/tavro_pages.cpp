@@ -41,7 +41,7 @@ void Tavro::startAutosave()
             [this](int n, bool saved, const QString &reason) {
                 if (!saved && reason.isEmpty()) {
                     // Changes that are not in the file yet, and no save has failed.
-                    if (m_currentPage && m_currentPage->pageNumber() == n) {
+                    if (m_status && m_currentPage && m_currentPage->pageNumber() == n) {
                         m_status->showChanged();
                     }
                     return;

@@ -6,8 +6,7 @@
 
 #include <memory>
 
-PageAutosaver::PageAutosaver(const PageStore &store, const TavroDocument *document,
-                             QObject *parent)
+PageAutosaver::PageAutosaver(const PageStore &store, const TavroDocument *document, QObject *parent)
     : PageAutosaver(store, document, Timing(), parent)
 {
 }

@@ -56,8 +56,8 @@ StoreResult PageStore::save(int n, const TavroDocument &document) const
             return StoreResult::failure(
                 QStringLiteral("%1 is not a folder, or a file stands in its path").arg(folder));
         }
-        return StoreResult::failure(
-            QStringLiteral("the folder %1 cannot be made (%2)").arg(folder, systemErrorText(error)));
+        return StoreResult::failure(QStringLiteral("the folder %1 cannot be made (%2)")
+                                        .arg(folder, systemErrorText(error)));
     }
     const StoreResult released = m_guard->release(n, pagePath(n), PageFileGuard::Purpose::Save);
     if (!released.ok()) {
