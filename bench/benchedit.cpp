@@ -7,7 +7,6 @@
 #include "tavrowidget.h"
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QTest>
 
 #ifdef __GLIBC__
@@ -49,28 +48,7 @@ public:
     TavroDocument &document() { return m_document; }
     TavroWidget &widget() { return m_widget; }
 
-    // A zig-zag of 15 pen positions, every one a turn, so the widget keeps all of them: a
-    // glyph waiting for its timer, with its live ink drawn.
-    void writeStroke()
-    {
-        QPoint pen(100, 100);
-        send(QEvent::MouseButtonPress, pen, Qt::LeftButton, Qt::LeftButton);
-        for (int i = 1; i < 14; ++i) {
-            pen += QPoint(i % 2 == 0 ? 9 : -5, i % 3 == 0 ? 7 : -4);
-            send(QEvent::MouseMove, pen, Qt::NoButton, Qt::LeftButton);
-        }
-        send(QEvent::MouseButtonRelease, pen, Qt::LeftButton, Qt::NoButton);
-        QCoreApplication::processEvents();
-    }
-
 private:
-    void send(QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, QPointF(at), QPointF(m_widget.mapToGlobal(at)), button, buttons,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(&m_widget, &event);
-    }
-
     TavroDocument m_document;
     TavroWidget m_widget;
     bool m_ready = false;
@@ -122,32 +100,10 @@ void editPage(PageEditor &editor, const TavroDocument &document)
     }
 }
 
-} // namespace
-
-void glyphCommitWithHistory(benchmark::State &state)
-{
-    CommitSurface surface;
-    if (!surface.isReady()) {
-        state.SkipWithError("the page widget was never shown");
-        return;
-    }
-    TavroWidget &widget = surface.widget();
-    for (auto _ : state) {
-        state.PauseTiming();
-        surface.writeStroke();
-        state.ResumeTiming();
-        // What the commit timer runs.
-        widget.commitPendingGlyph();
-        state.PauseTiming();
-        // A step of its own that takes the glyph out again, so the page stays at its size
-        // and the history grows as it does while writing.
-        widget.editor()->backspace(widget.cursorIndex());
-        state.ResumeTiming();
-    }
-    state.counters["steps"] = double(widget.editor()->history()->count());
-}
-
-void glyphCommitWithoutHistory(benchmark::State &state)
+// The body of the surface's commit (TavroWidget::slotTimeOut()): a glyph on the stroke's
+// arrays put at the cursor, and the page repainted at once. Both sides run this very code
+// and differ only in whether the glyph goes in through the page's history.
+void glyphCommit(benchmark::State &state, bool withHistory)
 {
     CommitSurface surface;
     if (!surface.isReady()) {
@@ -156,19 +112,41 @@ void glyphCommitWithoutHistory(benchmark::State &state)
     }
     TavroDocument &document = surface.document();
     TavroWidget &widget = surface.widget();
+    PageEditor &editor = *widget.editor();
     const TavroChar stroke = freshGlyph(0);
     const int cursor = widget.cursorIndex();
     for (auto _ : state) {
-        // The commit as it was before the history: a glyph on the stroke's arrays put at the
-        // cursor, and the page repainted at once.
         TavroChar glyph(widget.height() / 3);
         glyph.setStroke(stroke.points(), stroke.connections());
-        document.insertAt(cursor, glyph);
+        if (withHistory) {
+            editor.insertGlyph(cursor, glyph);
+        } else {
+            document.insertAt(cursor, glyph);
+        }
         widget.repaint();
         state.PauseTiming();
-        document.removeAt(cursor);
+        // Takes the glyph out again, so the page stays at its size; with the history as a
+        // step of its own, so the history grows as it does while writing.
+        if (withHistory) {
+            editor.backspace(cursor + 1);
+        } else {
+            document.removeAt(cursor);
+        }
         state.ResumeTiming();
     }
+    state.counters["steps"] = double(editor.history()->count());
+}
+
+} // namespace
+
+void glyphCommitWithHistory(benchmark::State &state)
+{
+    glyphCommit(state, true);
+}
+
+void glyphCommitWithoutHistory(benchmark::State &state)
+{
+    glyphCommit(state, false);
 }
 
 std::optional<double> historyMemoryRatio()

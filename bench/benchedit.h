@@ -7,9 +7,9 @@
 
 // What a page's undo history costs.
 
-// A glyph committed at the end of a shown page of 10,000 characters, and the page repainted,
-// as the writing surface commits it after its timer: through the page's history, and the
-// same glyph put straight into the document with the same repaint.
+// A glyph committed at the end of a shown page of 10,000 characters and the page repainted,
+// as the writing surface commits a glyph after its timer: through the page's history, and
+// the same glyph put straight into the document with the same repaint.
 void glyphCommitWithHistory(benchmark::State &state);
 void glyphCommitWithoutHistory(benchmark::State &state);
 
