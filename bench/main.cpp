@@ -543,13 +543,13 @@ void registerBenchmarks()
     addSwinging("Export_Process_10Glyphs", exportProcess10Glyphs);
     addSwinging("Export_WritePng_10000Glyphs", exportWritePng);
     addSwinging("Export_PaintPicture_10000Glyphs", exportPaintPicture);
-    add("GlyphCommit_WithHistory", glyphCommitWithHistory);
+    addSwinging("GlyphCommit_WithHistory", glyphCommitWithHistory);
     add("Autosave_PenMove_Saving", penMoveWithAutosave);
     add("Autosave_PenMove_NotSaving", penMoveWithoutAutosave);
     add("Autosave_GlyphCommit_Saving", glyphCommitWithAutosave);
     add("Autosave_GlyphCommit_SaveStarting", glyphCommitInCopyPhase);
     add("Autosave_GlyphCommit_NotSaving", glyphCommitWithoutAutosave);
-    add("GlyphCommit_WithoutHistory", glyphCommitWithoutHistory);
+    addSwinging("GlyphCommit_WithoutHistory", glyphCommitWithoutHistory);
     add("LongPage_Commit_1000000Glyphs", glyphCommitAtEnd, 1000000);
     add("LongPage_Commit_1000Glyphs", glyphCommitAtEnd, 1000);
     add("LongPage_Backspace_1000000Glyphs", backspaceAtEnd, 1000000);
