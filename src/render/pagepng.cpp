@@ -29,20 +29,27 @@
 
 namespace {
 
-// About this many rows go into one strip: a strip compresses a few dozen kilobytes on its
-// own, and a page of 10,000 glyphs at width 1000 gives enough strips for every core.
-const qint64 TargetStripRows = 256;
+// About this many rows go into one strip (whole lines, at least one): a strip's picture,
+// some 1000 x 64 pixels, stays in a core's cache while it is painted, converted and
+// deflated, and the strips of a long page keep every core busy.
+const qint64 TargetStripRows = 64;
 // Palette indices of white: the background, and so index 0.
 const QRgb White = qRgb(255, 255, 255);
 // With Z_RLE the level only picks zlib's block sizes.
 const int CompressionLevel = 6;
 
+// A line from (x1, y1) to (x2, y2), or the filled rectangle with these corners.
 struct Primitive
 {
-    QLine line; // a fill when isFill
-    QRect rect;
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
     QRgb colour = 0;
     bool isFill = false;
+
+    QLine line(int dy) const { return QLine(x1, y1 + dy, x2, y2 + dy); }
+    QRect rect(int dy) const { return QRect(QPoint(x1, y1 + dy), QPoint(x2, y2 + dy)); }
 };
 
 // The strips of the picture: whole lines each, so that no glyph is cut by a strip's edge
@@ -84,19 +91,14 @@ public:
 
     void line(const QLine &line, QRgb colour) override
     {
-        Primitive primitive;
-        primitive.line = line;
-        primitive.colour = colour;
-        add(primitive, qMin(line.y1(), line.y2()), qMax(line.y1(), line.y2()));
+        add({ line.x1(), line.y1(), line.x2(), line.y2(), colour, false },
+            qMin(line.y1(), line.y2()), qMax(line.y1(), line.y2()));
     }
 
     void fill(const QRect &rect, QRgb colour) override
     {
-        Primitive primitive;
-        primitive.rect = rect;
-        primitive.colour = colour;
-        primitive.isFill = true;
-        add(primitive, rect.top(), rect.bottom());
+        add({ rect.left(), rect.top(), rect.right(), rect.bottom(), colour, true }, rect.top(),
+            rect.bottom());
     }
 
     const std::vector<Primitive> &strip(int index) const { return m_strips[size_t(index)]; }
@@ -232,7 +234,7 @@ public:
         , m_image(width, int(qMin(layout.rowsPerStrip, layout.height)), QImage::Format_RGB32)
     {
         m_ready = !m_image.isNull()
-            && deflateInit2(&m_stream, CompressionLevel, Z_DEFLATED, -15, 9, Z_RLE) == Z_OK;
+            && deflateInit2(&m_stream, CompressionLevel, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK;
     }
 
     ~StripEncoder()
@@ -277,7 +279,7 @@ private:
         bool hasPen = false;
         for (const Primitive &primitive : m_drawing.strip(strip)) {
             if (primitive.isFill) {
-                painter.fillRect(primitive.rect.translated(0, -top), QColor(primitive.colour));
+                painter.fillRect(primitive.rect(-top), QColor(primitive.colour));
                 continue;
             }
             if (!hasPen || primitive.colour != penColour) {
@@ -285,7 +287,7 @@ private:
                 penColour = primitive.colour;
                 hasPen = true;
             }
-            painter.drawLine(primitive.line.translated(0, -top));
+            painter.drawLine(primitive.line(-top));
         }
     }
 
