@@ -437,7 +437,10 @@ public:
 class PointPool
 {
 public:
-    static constexpr qsizetype BlockPoints = 64 * 1024;
+    // 8 MiB. Once glibc has freed a mapped block this large it raises its mapping and trim
+    // thresholds above it: later blocks come from the heap and stay there when a page is
+    // freed, so the next page loads into memory already mapped, not pages faulted in afresh.
+    static constexpr qsizetype BlockPoints = 1024 * 1024;
 
     // A polygon of n points whose values the caller fills in through `points`; `fileLeft`
     // is how many bytes the file still holds, the n points' own included.
@@ -652,7 +655,7 @@ void readStrokeFields(RecordReader<Input> &reader, TavroChar &character)
         }
     }
     character.setReferenceHeight(referenceHeight);
-    character.setStroke(points, connections);
+    character.setStroke(std::move(points), std::move(connections));
 }
 
 template<typename Input>

@@ -21,6 +21,15 @@ void TavroChar::setStroke(const QPolygon &points, const QBitArray &connections)
     m_connections = connections;
 }
 
+void TavroChar::setStroke(QPolygon &&points, QBitArray &&connections)
+{
+    if (m_kind != Stroke) {
+        return;
+    }
+    m_points = std::move(points);
+    m_connections = std::move(connections);
+}
+
 void TavroChar::setText(const QString &text)
 {
     if (m_kind != Text) {

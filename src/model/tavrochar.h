@@ -38,6 +38,8 @@ public:
 
     // Replace the glyph's arrays whole; no effect unless the kind is Stroke.
     void setStroke(const QPolygon &points, const QBitArray &connections);
+    // The same, taking the arrays over without touching their reference counts.
+    void setStroke(QPolygon &&points, QBitArray &&connections);
     // Replace the text; no effect unless the kind is Text.
     void setText(const QString &text);
 
