@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -322,20 +323,26 @@ std::vector<CompressedStrip> encodeStrips(const StripLayout &layout, const Strip
                                           const RowFormat &format, int width, int threads)
 {
     std::vector<CompressedStrip> strips(size_t(layout.count()));
+    const int threadCount = qBound(1, threads, layout.count());
+    // Every thread's buffers are made here and freed after the last thread is done: memory
+    // unmapped while other threads run would interrupt every one of them.
+    std::vector<std::unique_ptr<StripEncoder>> encoders;
+    encoders.reserve(size_t(threadCount));
+    for (int i = 0; i < threadCount; ++i) {
+        encoders.push_back(std::make_unique<StripEncoder>(layout, drawing, format, width));
+    }
     std::atomic<int> next { 0 };
-    const auto work = [&] {
-        StripEncoder encoder(layout, drawing, format, width);
+    const auto work = [&](StripEncoder *encoder) {
         for (int strip = next++; strip < layout.count(); strip = next++) {
-            strips[size_t(strip)] = encoder.encode(strip);
+            strips[size_t(strip)] = encoder->encode(strip);
         }
     };
-    const int helpers = qBound(0, threads, layout.count()) - 1;
     std::vector<std::thread> pool;
-    pool.reserve(size_t(qMax(0, helpers)));
-    for (int i = 0; i < helpers; ++i) {
-        pool.emplace_back(work);
+    pool.reserve(size_t(threadCount - 1));
+    for (int i = 1; i < threadCount; ++i) {
+        pool.emplace_back(work, encoders[size_t(i)].get());
     }
-    work();
+    work(encoders.front().get());
     for (std::thread &thread : pool) {
         thread.join();
     }
