@@ -27,12 +27,14 @@ const int PageCharacters = 10000;
 // the last one is done: the worker is writing the page nearly all the time.
 const PageAutosaver::Timing Continuous { 0, 0, 0 };
 
+enum class Saving { None, AsTheProgram, Continuously };
+
 // A shown page widget on a page of 10,000 characters, the cursor before the end marker,
 // with or without an autosaver that writes the page into a temporary home folder.
 class WritingSurface
 {
 public:
-    explicit WritingSurface(bool autosave)
+    explicit WritingSurface(Saving saving)
         : m_document(benchPageOfCharacters(PageCharacters))
         , m_widget(nullptr, "page", &m_document, false)
         , m_store(m_home.path())
@@ -43,8 +45,10 @@ public:
         m_ready = m_home.isValid() && QTest::qWaitForWindowExposed(&m_widget);
         m_widget.setCursorAt(PageWidth, PageHeight * 1000);
         m_ready = m_ready && m_widget.cursorIndex() == m_document.count() - 1;
-        if (autosave) {
-            m_autosaver = std::make_unique<PageAutosaver>(m_store, &m_document, Continuous);
+        if (saving != Saving::None) {
+            m_autosaver = std::make_unique<PageAutosaver>(
+                m_store, &m_document,
+                saving == Saving::Continuously ? Continuous : PageAutosaver::Timing());
             m_autosaver->pageLoaded(0);
             QObject::connect(m_widget.editor(), &PageEditor::contentChanged, m_autosaver.get(),
                              &PageAutosaver::pageChanged);
@@ -109,9 +113,9 @@ private:
     bool m_ready = false;
 };
 
-void penMove(benchmark::State &state, bool autosave)
+void penMove(benchmark::State &state, Saving saving)
 {
-    WritingSurface surface(autosave);
+    WritingSurface surface(saving);
     if (!surface.isReady()) {
         state.SkipWithError("the page widget was never shown");
         return;
@@ -134,9 +138,9 @@ void penMove(benchmark::State &state, bool autosave)
     state.counters["saves"] = surface.saves();
 }
 
-void glyphCommit(benchmark::State &state, bool autosave, bool inCopyPhase)
+void glyphCommit(benchmark::State &state, Saving saving, bool inCopyPhase)
 {
-    WritingSurface surface(autosave);
+    WritingSurface surface(saving);
     if (!surface.isReady()) {
         state.SkipWithError("the page widget was never shown");
         return;
@@ -148,7 +152,7 @@ void glyphCommit(benchmark::State &state, bool autosave, bool inCopyPhase)
         surface.writeStroke();
         surface.keepSaving();
         QCoreApplication::processEvents();
-        if (!inCopyPhase) {
+        if (saving == Saving::Continuously && !inCopyPhase) {
             surface.waitUntilListIsOwn();
         }
         state.ResumeTiming();
@@ -166,25 +170,35 @@ void glyphCommit(benchmark::State &state, bool autosave, bool inCopyPhase)
 
 void penMoveWithAutosave(benchmark::State &state)
 {
-    penMove(state, true);
+    penMove(state, Saving::AsTheProgram);
+}
+
+void penMoveSavingContinuously(benchmark::State &state)
+{
+    penMove(state, Saving::Continuously);
 }
 
 void penMoveWithoutAutosave(benchmark::State &state)
 {
-    penMove(state, false);
+    penMove(state, Saving::None);
 }
 
 void glyphCommitWithAutosave(benchmark::State &state)
 {
-    glyphCommit(state, true, false);
+    glyphCommit(state, Saving::AsTheProgram, false);
+}
+
+void glyphCommitSavingContinuously(benchmark::State &state)
+{
+    glyphCommit(state, Saving::Continuously, false);
 }
 
 void glyphCommitInCopyPhase(benchmark::State &state)
 {
-    glyphCommit(state, true, true);
+    glyphCommit(state, Saving::Continuously, true);
 }
 
 void glyphCommitWithoutAutosave(benchmark::State &state)
 {
-    glyphCommit(state, false, false);
+    glyphCommit(state, Saving::None, false);
 }

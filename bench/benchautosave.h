@@ -4,19 +4,28 @@
 #include <benchmark/benchmark.h>
 
 // What autosave costs the pen: on a shown page of 10,000 characters, one pen move (with its
-// paint) and one glyph commit (with its repaint), each with a save of the page running on
-// the worker thread all the time (far more often than the program saves: a second after
-// the last change, at most every 1.5 s while writing) and without autosave.
+// paint) and one glyph commit (with its repaint), with autosave and without.
 //
-// A save shares the document's list of characters only for its first fraction of a
-// millisecond, while it makes a list of its own; an edit in that phase copies the list.
-// glyphCommitWithAutosave() commits after that phase, while the worker writes and syncs the
-// page, which is where nearly all of a save's time goes; glyphCommitInCopyPhase() commits
-// right as the save starts, the worst case, which the program's timing makes rare (a save
-// starts a second after the last change, and glyphs come at least 500 ms apart).
+// With autosave as the program runs it, the page counts as changed again as soon as it is
+// saved: a save starts a second after the last change, and every 1.5 s while glyphs keep
+// coming, so a repetition has to last over 1.5 s to hold one (AutosaveSeconds).
+//
+// Saving continuously is the stress beyond that: a new save as soon as the last one is done,
+// so the worker writes and syncs the page nearly all the time. A save shares the document's
+// list of characters only for its first fraction of a millisecond, while it makes a list of
+// its own; an edit in that phase copies the list. The continuous glyph commit comes after
+// that phase; glyphCommitInCopyPhase() commits right as a save starts, the worst case.
+
+// Seconds a repetition of the timings with the program's autosave lasts at least, and how
+// many repetitions they get (fewer than the others, as each is long).
+constexpr double AutosaveSeconds = 1.6;
+constexpr int AutosaveRepetitions = 5;
+
 void penMoveWithAutosave(benchmark::State &state);
+void penMoveSavingContinuously(benchmark::State &state);
 void penMoveWithoutAutosave(benchmark::State &state);
 void glyphCommitWithAutosave(benchmark::State &state);
+void glyphCommitSavingContinuously(benchmark::State &state);
 void glyphCommitInCopyPhase(benchmark::State &state);
 void glyphCommitWithoutAutosave(benchmark::State &state);
 

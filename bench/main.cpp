@@ -544,11 +544,21 @@ void registerBenchmarks()
     addSwinging("Export_WritePng_10000Glyphs", exportWritePng);
     addSwinging("Export_PaintPicture_10000Glyphs", exportPaintPicture);
     addSwinging("GlyphCommit_WithHistory", glyphCommitWithHistory);
-    add("Autosave_PenMove_Saving", penMoveWithAutosave);
-    add("Autosave_PenMove_NotSaving", penMoveWithoutAutosave);
-    add("Autosave_GlyphCommit_Saving", glyphCommitWithAutosave);
+    add("Autosave_PenMove_Saving", penMoveWithAutosave)
+        ->MinTime(AutosaveSeconds)
+        ->Repetitions(AutosaveRepetitions);
+    add("Autosave_PenMove_NotSaving", penMoveWithoutAutosave)
+        ->MinTime(AutosaveSeconds)
+        ->Repetitions(AutosaveRepetitions);
+    add("Autosave_PenMove_Continuous", penMoveSavingContinuously);
+    add("Autosave_GlyphCommit_Saving", glyphCommitWithAutosave)
+        ->MinTime(AutosaveSeconds)
+        ->Repetitions(AutosaveRepetitions);
+    add("Autosave_GlyphCommit_NotSaving", glyphCommitWithoutAutosave)
+        ->MinTime(AutosaveSeconds)
+        ->Repetitions(AutosaveRepetitions);
+    add("Autosave_GlyphCommit_Continuous", glyphCommitSavingContinuously);
     add("Autosave_GlyphCommit_SaveStarting", glyphCommitInCopyPhase);
-    add("Autosave_GlyphCommit_NotSaving", glyphCommitWithoutAutosave);
     addSwinging("GlyphCommit_WithoutHistory", glyphCommitWithoutHistory);
     add("LongPage_Commit_1000000Glyphs", glyphCommitAtEnd, 1000000);
     add("LongPage_Commit_1000Glyphs", glyphCommitAtEnd, 1000);
@@ -648,11 +658,15 @@ int main(int argc, char *argv[])
         { "scroll by a page on 1,000,000 glyphs / full repaint of 1,000",
           ratio(times, "LongPage_ScrollByPage_1000000Glyphs", "LongPage_Repaint_1000Glyphs"), 1.5 },
         { "flow caches of a view, bytes a character (1,000,000 glyphs)", flowCacheBytes, 16 },
-        { "pen move on 10,000 characters, a save running on the worker / none",
+        { "pen move on 10,000 characters with autosave / without",
           ratio(times, "Autosave_PenMove_Saving", "Autosave_PenMove_NotSaving"), 1.1 },
-        { "glyph commit on 10,000 characters, a save running on the worker / none",
+        { "glyph commit on 10,000 characters with autosave / without",
           ratio(times, "Autosave_GlyphCommit_Saving", "Autosave_GlyphCommit_NotSaving"), 1.1 },
-        { "  the same, the commit right as the save starts (copies the list) / none",
+        { "  pen move, a save running all the time / without",
+          ratio(times, "Autosave_PenMove_Continuous", "Autosave_PenMove_NotSaving"), 0 },
+        { "  glyph commit, a save running all the time / without",
+          ratio(times, "Autosave_GlyphCommit_Continuous", "Autosave_GlyphCommit_NotSaving"), 0 },
+        { "  glyph commit right as a save starts (copies the list) / without",
           ratio(times, "Autosave_GlyphCommit_SaveStarting", "Autosave_GlyphCommit_NotSaving"), 0 },
     };
     return printFigures(figures) ? 0 : 1;
