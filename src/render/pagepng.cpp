@@ -1,11 +1,11 @@
 // A PNG writer for the page picture, faster than QImage::save() by a wide margin: the
 // picture holds a handful of colours, so it is stored as palette indices (a sixth of the
 // bytes of RGB at 4 bits), every row unfiltered and deflated with run-length matches only
-// (zlib's Z_RLE: on these rows as small as its default level makes them, at a quarter of
+// (zlib's Z_RLE: on these rows smaller than its default level makes them, in a quarter of
 // the time), and strips of whole lines are painted, converted and deflated on several
-// threads at once. Each strip is its own raw deflate
-// stream ended by a sync flush (byte-aligned, not final), so their concatenation is one
-// valid zlib stream, whose Adler-32 is combined from the strips' own.
+// threads at once. Each strip is a raw deflate stream of its own ended by a sync flush
+// (byte-aligned, not final), so their concatenation is one valid zlib stream, whose
+// Adler-32 is combined from the strips' own.
 
 #include "pagepng.h"
 
@@ -34,7 +34,7 @@ namespace {
 // some 1000 x 64 pixels, stays in a core's cache while it is painted, converted and
 // deflated, and the strips of a long page keep every core busy.
 const qint64 TargetStripRows = 64;
-// Palette indices of white: the background, and so index 0.
+// The background, and so palette index 0.
 const QRgb White = qRgb(255, 255, 255);
 // With Z_RLE the level only picks zlib's block sizes.
 const int CompressionLevel = 6;
