@@ -668,7 +668,7 @@ void readTextFields(RecordReader<Input> &reader, TavroChar &character)
             break;
         }
     }
-    character.setText(text);
+    character.setText(std::move(text));
 }
 
 // Consumes one record and fills the freshly made character from it.

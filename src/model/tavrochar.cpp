@@ -37,3 +37,11 @@ void TavroChar::setText(const QString &text)
     }
     m_text = text;
 }
+
+void TavroChar::setText(QString &&text)
+{
+    if (m_kind != Text) {
+        return;
+    }
+    m_text = std::move(text);
+}

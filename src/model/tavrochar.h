@@ -42,6 +42,7 @@ public:
     void setStroke(QPolygon &&points, QBitArray &&connections);
     // Replace the text; no effect unless the kind is Text.
     void setText(const QString &text);
+    void setText(QString &&text);
 
     bool isLineBreak() const { return m_kind == Text && m_text == QLatin1String("\n"); }
     // The empty, not null, text that ends every document.
