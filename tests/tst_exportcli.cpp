@@ -611,7 +611,7 @@ void tst_ExportCli::jobsGiveTheSameRun()
     QCOMPARE(one.exitCode, 1);
     QVERIFY(oneImages.count(QByteArray()) < oneImages.size());
 
-    for (const QStringList jobs :
+    for (const QStringList &jobs :
          { QStringList { "-j", "7" }, QStringList { "--jobs", "64" }, QStringList() }) {
         const Run many = run(jobs + pages);
         QCOMPARE(many.exitCode, one.exitCode);
