@@ -320,6 +320,10 @@ void tst_DamagedPages::unreadablePageIsNeverReplaced()
         BoxAnswer none(BoxAnswer::Ok);
         button(window, "tavro/space")->click();
         writeStroke(window.currentPage(), QPoint(20, 20), QPoint(50, 60));
+        // No red ink and no glyph waiting: nothing written there could be kept.
+        QVERIFY(!window.currentPage()->hasPendingGlyph());
+        QVERIFY(window.currentPage()->strokePoints().isEmpty());
+        QVERIFY(window.currentPage()->grab().toImage().pixelColor(35, 40) != QColor(Qt::red));
         window.currentPage()->commitPendingGlyph();
         QCOMPARE(texts(*window.document()), QStringList { "" });
         window.tabs()->setCurrentIndex(1);

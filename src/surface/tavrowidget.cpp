@@ -358,7 +358,8 @@ void TavroWidget::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    if (m_pointSelection) {
+    // A page whose file cannot be written takes taps but no ink: a glyph could not be kept.
+    if (m_pointSelection || m_editor.isReadOnly()) {
         return;
     }
     const QPoint p = event->position().toPoint();
