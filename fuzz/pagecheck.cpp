@@ -109,7 +109,7 @@ void paint(const TavroDocument &document, const Layout &layout)
 }
 
 // The PNG writer paints and compresses strips of its own; what it writes must decode to
-// the very picture, in both of its pixel formats.
+// the very picture.
 QString exportSmallPage(const TavroDocument &document)
 {
     const int width = ExportRange::MinimumWidth;
@@ -118,16 +118,13 @@ QString exportSmallPage(const TavroDocument &document)
         return QString();
     }
     const QImage picture = renderPageImage(document, width, charHeight);
-    for (const PngPixels pixels : { PngPixels::Palette, PngPixels::Rgb8 }) {
-        QBuffer png;
-        png.open(QIODevice::WriteOnly);
-        if (writePagePng(document, width, charHeight, png, { pixels, 1 })
-            != PagePngStatus::Written) {
-            return QStringLiteral("the PNG writer refused a picture renderPageImage() made");
-        }
-        if (QImage::fromData(png.data(), "PNG").convertToFormat(picture.format()) != picture) {
-            return QStringLiteral("the PNG writer's file does not decode to the picture");
-        }
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    if (writePagePng(document, width, charHeight, png, { 1 }) != PagePngStatus::Written) {
+        return QStringLiteral("the PNG writer refused a picture renderPageImage() made");
+    }
+    if (QImage::fromData(png.data(), "PNG").convertToFormat(picture.format()) != picture) {
+        return QStringLiteral("the PNG writer's file does not decode to the picture");
     }
     return QString();
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -93,7 +94,7 @@ private slots:
     void characterWiderThanImage();
     void matchesPaintPage_data();
     void matchesPaintPage();
-    void storedAsEightBitRgb();
+    void storedAsPalette();
     void overwritesEarlierImage();
     void createsMissingFolders();
     void pendingGlyphIsCommitted();
@@ -450,17 +451,21 @@ void tst_Export::matchesPaintPage()
     QCOMPARE(image, paintedPage(*document(), width, charHeight));
 }
 
-void tst_Export::storedAsEightBitRgb()
+// The window writes the file tavro-export writes: the picture's few colours as a palette.
+void tst_Export::storedAsPalette()
 {
     exportPng(Answer::Return, 150, 20);
 
     const QByteArray png = readFile(imagePath());
     QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
-    // The header chunk comes first: width, height, bit depth and colour type (2, RGB).
+    // The header chunk comes first: width, height, bit depth and colour type (3, palette).
     QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
     QCOMPARE(png.mid(16, 8), QByteArray::fromHex("0000009600000019"));
-    QCOMPARE(int(png.at(24)), 8);
-    QCOMPARE(int(png.at(25)), 2);
+    // The lowest depth that holds the colours: an empty page has only a few of them.
+    QVERIFY(int(png.at(24)) <= 4);
+    QCOMPARE(int(png.at(25)), 3);
+    QCOMPARE(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB888),
+             renderPageImage(*document(), 150, 20).convertToFormat(QImage::Format_RGB888));
 }
 
 void tst_Export::overwritesEarlierImage()
@@ -551,6 +556,8 @@ void tst_Export::pageTooLongForOneImage()
     exportPng(Answer::Ok, 1000, 48);
     QVERIFY2(m_warning.startsWith(QStringLiteral("The page is too long")), qPrintable(m_warning));
     QVERIFY(!QFile::exists(imagePath()));
+    // A refused export is not reported as written.
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
 }
 
 QTEST_MAIN(tst_Export)

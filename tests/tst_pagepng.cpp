@@ -114,12 +114,11 @@ int paletteDepth(const QImage &picture)
     return 0;
 }
 
-QByteArray pngOf(const TavroDocument &page, int width, int charHeight, PngPixels pixels,
-                 int threads)
+QByteArray pngOf(const TavroDocument &page, int width, int charHeight, int threads)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (writePagePng(page, width, charHeight, buffer, { pixels, threads })
+    if (writePagePng(page, width, charHeight, buffer, { threads })
         != PagePngStatus::Written) {
         return QByteArray();
     }
@@ -188,23 +187,19 @@ void tst_PagePng::decodesToThePicture()
         QVERIFY(picture.save(&buffer, "PNG"));
     }
 
-    for (const PngPixels pixels : { PngPixels::Palette, PngPixels::Rgb8 }) {
-        const bool palette = pixels == PngPixels::Palette;
-        const QByteArray png = pngOf(page, width, charHeight, pixels, 1);
-        QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
-        QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
-        QCOMPARE(int(png.at(24)), palette ? paletteDepth(picture) : 8);
-        QCOMPARE(int(png.at(25)), palette ? 3 : 2);
+    const QByteArray png = pngOf(page, width, charHeight, 1);
+    QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
+    QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
+    QCOMPARE(int(png.at(24)), paletteDepth(picture));
+    QCOMPARE(int(png.at(25)), 3);
 
-        QCOMPARE(decodedByLibpng(png), picture);
-        QCOMPARE(QImage::fromData(png, "PNG").convertToFormat(picture.format()), picture);
-        // Never larger than Qt's own writer makes the picture.
-        QVERIFY2(
-            png.size() <= qtFile.size(),
-            qPrintable(QStringLiteral("%1 bytes, Qt's %2").arg(png.size()).arg(qtFile.size())));
-        // Strips compressed on several threads join to the same file.
-        QCOMPARE(pngOf(page, width, charHeight, pixels, 5), png);
-    }
+    QCOMPARE(decodedByLibpng(png), picture);
+    QCOMPARE(QImage::fromData(png, "PNG").convertToFormat(picture.format()), picture);
+    // Never larger than Qt's own writer makes the picture.
+    QVERIFY2(png.size() <= qtFile.size(),
+             qPrintable(QStringLiteral("%1 bytes, Qt's %2").arg(png.size()).arg(qtFile.size())));
+    // Strips compressed on several threads join to the same file.
+    QCOMPARE(pngOf(page, width, charHeight, 5), png);
 }
 
 void tst_PagePng::tooLargeWritesNothing()

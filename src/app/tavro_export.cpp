@@ -23,10 +23,9 @@ void Tavro::slotPng()
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    // The window's image keeps the 8-bit RGB it has always been stored as; tavro-export
-    // writes the same pixels as a palette.
-    PngWriteOptions options;
-    options.pixels = PngPixels::Rgb8;
+    // The same writer as tavro-export's: for the same page, width and character height the
+    // two give the same file.
+    const PngWriteOptions options;
     QString problem;
     // The folder is made when it is missing, and the old file stays whole until the new
     // one is complete.
@@ -38,6 +37,7 @@ void Tavro::slotPng()
         QMessageBox::warning(this, QStringLiteral("Export PNG"),
                              QStringLiteral("The page is too long for one image at this width "
                                             "and character height."));
+        return;
     } else if (status == PagePngStatus::WriteFailed) {
         QMessageBox::warning(this, QStringLiteral("Export PNG"),
                              QStringLiteral("The image could not be saved to %1.")

@@ -103,7 +103,6 @@ bool writePagePng(const TavroDocument &page, int width, int charHeight, int thre
                   const QString &path, QString &error)
 {
     PngWriteOptions options;
-    options.pixels = PngPixels::Palette;
     options.threads = threads;
     QString problem;
     switch (savePagePng(page, width, charHeight, path, options, problem)) {

@@ -400,11 +400,6 @@ PagePngStatus writeFittingPng(const TavroDocument &document, const PageGeometry 
                               QIODevice &device, const PngWriteOptions &options)
 {
     const int width = geometry.width;
-    const int charHeight = geometry.charHeight;
-    if (options.pixels == PngPixels::Rgb8) {
-        const QImage picture = renderPageImage(document, width, charHeight);
-        return picture.save(&device, "PNG") ? PagePngStatus::Written : PagePngStatus::WriteFailed;
-    }
     const StripLayout layout = stripLayout(geometry);
     StripSink drawing(layout);
     drawPagePrimitives(document, geometry, drawing);

@@ -9,19 +9,8 @@ QT_END_NAMESPACE
 
 class TavroDocument;
 
-// How the picture's pixels are stored. Both decode to the very pixels of renderPageImage().
-enum class PngPixels {
-    // 8-bit RGB (colour type 2), the picture as Qt's own PNG writer stores it: the file the
-    // window's Export PNG has always written. Painted whole and encoded on one thread.
-    Rgb8,
-    // A palette of the picture's own few colours (white, the ruled lines, the ink, the cursor,
-    // the symbols), at the lowest bit depth that holds them: 4 bits for a usual page.
-    Palette,
-};
-
 struct PngWriteOptions
 {
-    PngPixels pixels = PngPixels::Palette;
     // Threads that paint and compress strips of the picture; 0 for one per core.
     int threads = 0;
 };
@@ -33,7 +22,9 @@ enum class PagePngStatus {
 };
 
 // Writes the page's exported picture (renderPageImage() at this width and character height)
-// as one PNG. As a palette, the picture is painted and compressed in strips of whole lines
+// as one PNG whose palette holds the picture's own few colours (white, the ruled lines, the
+// ink, the cursor, the symbols) at the lowest bit depth that holds them: 4 bits for a usual
+// page, decoding to the very pixels of renderPageImage(). The picture is painted and compressed in strips of whole lines
 // on several threads, each strip a separately flushed part of the one compressed stream, so
 // no picture-sized buffer is ever made.
 PagePngStatus writePagePng(const TavroDocument &document, int width, int charHeight,
