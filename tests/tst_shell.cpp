@@ -143,6 +143,7 @@ private slots:
     void shortcutsAreUniqueAndLeaveThePageKeys();
     void pageKeysStillWriteOnThePage_data();
     void pageKeysStillWriteOnThePage();
+    void altBackspaceIsBackspaceWithSomethingToUndo();
     void keysChangePages_data();
     void keysChangePages();
     void quitKeyClosesThroughCloseEvent();
@@ -348,6 +349,22 @@ void tst_Shell::pageKeysStillWriteOnThePage()
     QTest::keyClick(current, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(texts(*m_window->document()), page);
     QCOMPARE(current->cursorIndex(), cursor);
+}
+
+// Some desktops bind Alt+Backspace to Undo; the page's Backspace takes any modifier, and it
+// keeps the key even while Undo is enabled.
+void tst_Shell::altBackspaceIsBackspaceWithSomethingToUndo()
+{
+    openThreePages();
+    TavroWidget *current = m_window->currentPage();
+    QTest::keyClick(current, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(current, Qt::Key_Space);
+    QTest::keyClick(current, Qt::Key_Left);
+    QVERIFY(m_window->undoAction()->isEnabled());
+    QTest::keyClick(current, Qt::Key_Backspace, Qt::AltModifier);
+    // Undo would have taken the space back; Backspace takes the "a" before the cursor.
+    QCOMPARE(texts(*m_window->document()), QStringList({ " ", "" }));
+    QCOMPARE(current->cursorIndex(), 0);
 }
 
 void tst_Shell::keysChangePages_data()

@@ -35,8 +35,13 @@ void Tavro::addEditMenu(QMenuBar *menuBar)
         auto *action = new QAction(verb, this);
         action->setObjectName(QString::fromLatin1(name));
         action->setIcon(Resource::loadIcon(QString::fromLatin1(iconName)));
-        // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y: none of them is a key the page takes.
-        action->setShortcuts(keys);
+        // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y. Some desktops add Alt+Backspace to Undo, but the
+        // page takes Backspace whatever the modifiers, so that binding stays the page's.
+        QList<QKeySequence> bindings = QKeySequence::keyBindings(keys);
+        bindings.removeIf([](const QKeySequence &binding) {
+            return binding.count() == 1 && binding[0].key() == Qt::Key_Backspace;
+        });
+        action->setShortcuts(bindings);
         action->setEnabled(false);
         // The window carries the keys too, so they work whether or not the menu was opened.
         addAction(action);
