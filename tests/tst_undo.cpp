@@ -147,7 +147,11 @@ void TestUndo::editMenuBesideTheMenu()
 
     QCOMPARE(window.undoAction()->objectName(), QString("undoAction"));
     QCOMPARE(window.redoAction()->objectName(), QString("redoAction"));
-    QCOMPARE(window.undoAction()->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
+    // The platform's Undo keys, but for Alt+Backspace, which stays the page's Backspace.
+    QList<QKeySequence> undoKeys = QKeySequence::keyBindings(QKeySequence::Undo);
+    undoKeys.removeAll(QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    QVERIFY(undoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    QCOMPARE(window.undoAction()->shortcuts(), undoKeys);
     QCOMPARE(window.redoAction()->shortcuts(), QKeySequence::keyBindings(QKeySequence::Redo));
 
     // Nothing to take back on a page just opened, and the buttons follow the entries.
