@@ -297,16 +297,20 @@ private:
         if (deflateReset(&m_stream) != Z_OK) {
             return false;
         }
-        // A sync flush leaves at most a few bytes beyond deflateBound().
-        out.resize(qsizetype(deflateBound(&m_stream, uLong(m_raw.size()))) + 64);
+        // A sync flush leaves at most a few bytes beyond deflateBound(). The strip is deflated
+        // into a buffer reused from strip to strip and only its few compressed bytes are kept:
+        // a bound-sized array kept per strip would grow this thread's heap strip by strip,
+        // and every such growth (an mprotect) interrupts all the other threads.
+        m_deflated.resize(size_t(deflateBound(&m_stream, uLong(m_raw.size()))) + 64);
         m_stream.next_in = m_raw.data();
         m_stream.avail_in = uInt(m_raw.size());
-        m_stream.next_out = reinterpret_cast<Bytef *>(out.data());
-        m_stream.avail_out = uInt(out.size());
+        m_stream.next_out = m_deflated.data();
+        m_stream.avail_out = uInt(m_deflated.size());
         const int status = deflate(&m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
         const bool done = last ? status == Z_STREAM_END
                                : status == Z_OK && m_stream.avail_in == 0 && m_stream.avail_out > 0;
-        out.resize(out.size() - qsizetype(m_stream.avail_out));
+        out = QByteArray(reinterpret_cast<const char *>(m_deflated.data()),
+                         qsizetype(m_deflated.size() - m_stream.avail_out));
         return done;
     }
 
@@ -315,6 +319,7 @@ private:
     const RowFormat &m_format;
     QImage m_image;
     std::vector<uchar> m_raw;
+    std::vector<Bytef> m_deflated;
     z_stream m_stream {};
     bool m_ready = false;
 };
