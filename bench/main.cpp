@@ -7,8 +7,8 @@
 // The table at the end gives every figure with its target, and the exit status is 1 when a
 // figure misses its target.
 
-#include "benchedit.h"
 #include "benchautosave.h"
+#include "benchedit.h"
 #include "benchexport.h"
 #include "benchpages.h"
 #include "benchscroll.h"

@@ -181,10 +181,10 @@ void TestMainWindow::menuHoldsTheEntriesInOrder()
         }
     }
     // The design's entries come first, in its order; the ones added follow them.
-    QCOMPARE(entries,
-             (QStringList { "New Page", "Del Page", "Clear Page", "---", "Size", "Export PNG",
-                            "Memo", "---", "Export PDF…", "---", "Next Page", "Previous Page",
-                            "---", "Quit" }));
+    QCOMPARE(
+        entries,
+        (QStringList { "New Page", "Del Page", "Clear Page", "---", "Size", "Export PNG", "Memo",
+                       "---", "Export PDF…", "---", "Next Page", "Previous Page", "---", "Quit" }));
 
     QMenu *sizeMenu = menu->actions().at(4)->menu();
     QVERIFY(sizeMenu);

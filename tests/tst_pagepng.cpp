@@ -118,8 +118,7 @@ QByteArray pngOf(const TavroDocument &page, int width, int charHeight, int threa
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (writePagePng(page, width, charHeight, buffer, { threads })
-        != PagePngStatus::Written) {
+    if (writePagePng(page, width, charHeight, buffer, { threads }) != PagePngStatus::Written) {
         return QByteArray();
     }
     return buffer.data();

@@ -11,8 +11,9 @@ class QSpinBox;
 QT_END_NAMESPACE
 
 // Asks for the width and the character height of an exported page image. The two boxes sit
-// in a grid of labels over spin boxes, each showing its unit ("px") after the number; Ok (also Return)
-// accepts, Cancel and Escape dismiss. Its title is "Export PNG" until the caller sets another.
+// in a grid of labels over spin boxes, each showing its unit ("px") after the number; Ok (also
+// Return) accepts, Cancel and Escape dismiss. Its title is "Export PNG" until the caller sets
+// another.
 class TavroExportDialog : public QDialog
 {
     Q_OBJECT

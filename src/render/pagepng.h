@@ -24,9 +24,9 @@ enum class PagePngStatus {
 // Writes the page's exported picture (renderPageImage() at this width and character height)
 // as one PNG whose palette holds the picture's own few colours (white, the ruled lines, the
 // ink, the cursor, the symbols) at the lowest bit depth that holds them: 4 bits for a usual
-// page, decoding to the very pixels of renderPageImage(). The picture is painted and compressed in strips of whole lines
-// on several threads, each strip a separately flushed part of the one compressed stream, so
-// no picture-sized buffer is ever made.
+// page, decoding to the very pixels of renderPageImage(). The picture is painted and
+// compressed in strips of whole lines on several threads, each strip a separately flushed part
+// of the one compressed stream, so no picture-sized buffer is ever made.
 PagePngStatus writePagePng(const TavroDocument &document, int width, int charHeight,
                            QIODevice &device, const PngWriteOptions &options = {});
 
