@@ -2,6 +2,7 @@
 
 #include "pageimage.h"
 #include "pagestore.h"
+#include "pdftesting.h"
 #include "tavrodocument.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,20 +82,6 @@ TavroDocument loaded(const QString &path)
     TavroDocument document;
     document.load(path);
     return document;
-}
-
-// The sizes of a PDF's pages in points, in page order.
-QList<QSizeF> pdfPageSizes(const QByteArray &pdf)
-{
-    static const QRegularExpression mediaBox(
-        QStringLiteral(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])"));
-    QList<QSizeF> sizes;
-    auto matches = mediaBox.globalMatch(QString::fromLatin1(pdf));
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        sizes.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()));
-    }
-    return sizes;
 }
 
 // The PNG that tavro-export writes beside a page file of this name.

@@ -136,15 +136,7 @@ void tst_Memo::createWindow()
 
 void tst_Memo::runMemo(std::function<void(TavroMemo *)> action)
 {
-    bool ran = false;
-    whenModal<TavroMemo>(m_watchers.get(), [&ran, action](TavroMemo *memo) {
-        ran = true;
-        action(memo);
-        QTest::keyClick(memo->editor(), Qt::Key_Escape);
-    });
-    m_window->slotMemo();
-    QVERIFY(ran);
-    QVERIFY(!QApplication::activeModalWidget());
+    runMemoDialog(*m_window, m_watchers.get(), action);
 }
 
 void tst_Memo::missingMemoGivesEmptyFile_data()

@@ -121,15 +121,7 @@ void tst_MemoSave::runMemo(const std::function<void(TavroMemo *)> &action)
     m_window->resize(480, 640);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    bool ran = false;
-    whenModal<TavroMemo>(m_watchers.get(), [&ran, action](TavroMemo *memo) {
-        ran = true;
-        action(memo);
-        QTest::keyClick(memo->editor(), Qt::Key_Escape);
-    });
-    m_window->slotMemo();
-    QVERIFY(ran);
-    QVERIFY(!QApplication::activeModalWidget());
+    runMemoDialog(*m_window, m_watchers.get(), action);
 }
 
 void tst_MemoSave::editKeepsTheFileForm_data()

@@ -6,10 +6,10 @@
 #include "pageimage.h"
 #include "pagepdf.h"
 #include "pagepng.h"
+#include "pdftesting.h"
 #include "tavrodocument.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -122,19 +122,6 @@ QByteArray pngOf(const TavroDocument &page, int width, int charHeight, int threa
         return QByteArray();
     }
     return buffer.data();
-}
-
-QList<QSizeF> pdfPageSizes(const QByteArray &pdf)
-{
-    static const QRegularExpression mediaBox(
-        QStringLiteral(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])"));
-    QList<QSizeF> sizes;
-    auto matches = mediaBox.globalMatch(QString::fromLatin1(pdf));
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        sizes.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()));
-    }
-    return sizes;
 }
 
 } // namespace

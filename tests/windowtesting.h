@@ -7,6 +7,7 @@
 #include "tavro.h"
 #include "tavrochar.h"
 #include "tavrodocument.h"
+#include "tavromemo.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
@@ -52,6 +54,22 @@ void whenModal(QObject *owner, std::function<void(T *)> action)
         }
     });
     timer->start(5);
+}
+
+// Opens the memo of the window's current page, runs action on the dialog while it is up, and
+// closes it with Escape; the watcher for the dialog is a child of owner.
+inline void runMemoDialog(Tavro &window, QObject *owner,
+                          const std::function<void(TavroMemo *)> &action)
+{
+    bool ran = false;
+    whenModal<TavroMemo>(owner, [&ran, action](TavroMemo *memo) {
+        ran = true;
+        action(memo);
+        QTest::keyClick(memo->editor(), Qt::Key_Escape);
+    });
+    window.slotMemo();
+    QVERIFY(ran);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 inline QByteArray readFile(const QString &path)
