@@ -2,6 +2,7 @@
 // and what it says about it, and which targets an atomic save refuses to replace. Every row
 // checks that the file on disk is left exactly as it was.
 
+#include "pagebytes.h"
 #include "savefile.h"
 #include "tavrodocument.h"
 
@@ -28,9 +29,6 @@ QByteArray be32(quint32 value)
     return QByteArray(bytes, 4);
 }
 
-const QByteArray header = QByteArray::fromHex("0000000a0054004100560052004f00");
-const QByteArray endMarkerRecord = QByteArray::fromHex("53540000000045");
-
 // A glyph record of two points: 17 + 16 + 1 bytes, its point count at offset 7.
 QByteArray glyphRecord(int x)
 {
@@ -41,26 +39,7 @@ QByteArray glyphRecord(int x)
 // Three glyphs and the end marker.
 QByteArray threeGlyphPage()
 {
-    return header + glyphRecord(10) + glyphRecord(30) + glyphRecord(50) + endMarkerRecord;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The file type bits of what stands at path itself, links not followed; 0 for nothing.
-mode_t entryType(const QString &path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+    return pageHeader + glyphRecord(10) + glyphRecord(30) + glyphRecord(50) + endMarkerRecord;
 }
 
 // What a row puts at the page's path before the load or the save.
@@ -212,7 +191,7 @@ void tst_PageDamage::loadTellsHowTheReadWent_data()
 
     QTest::newRow("whole page") << Entry::Bytes << page << true << PageReadResult::Complete
                                 << qint64(-1) << 4;
-    QTest::newRow("header only") << Entry::Bytes << header << true << PageReadResult::Complete
+    QTest::newRow("header only") << Entry::Bytes << pageHeader << true << PageReadResult::Complete
                                  << qint64(-1) << 0;
     QTest::newRow("no file") << Entry::Nothing << QByteArray() << false << PageReadResult::Missing
                              << qint64(-1) << 2;
@@ -226,12 +205,12 @@ void tst_PageDamage::loadTellsHowTheReadWent_data()
     version[14] = 1;
     QTest::newRow("version byte 1")
         << Entry::Bytes << version << false << PageReadResult::Damaged << qint64(14) << 1;
-    QTest::newRow("header cut short")
-        << Entry::Bytes << header.left(12) << false << PageReadResult::Damaged << qint64(12) << 1;
+    QTest::newRow("header cut short") << Entry::Bytes << pageHeader.left(12) << false
+                                      << PageReadResult::Damaged << qint64(12) << 1;
     // The second glyph's point count grows past the end: the first glyph and what was read
     // of the second remain.
     QByteArray count = page;
-    const qint64 countOffset = header.size() + glyphSize + 7;
+    const qint64 countOffset = pageHeader.size() + glyphSize + 7;
     count.replace(countOffset, 4, be32(0x7fffffff));
     QTest::newRow("damaged count mid-page")
         << Entry::Bytes << count << true << PageReadResult::Damaged << countOffset << 2;
@@ -239,11 +218,11 @@ void tst_PageDamage::loadTellsHowTheReadWent_data()
         << Entry::Bytes << page.left(page.size() - 3) << true << PageReadResult::Damaged
         << qint64(page.size() - 3) << 4;
     QTest::newRow("stray byte between records")
-        << Entry::Bytes << header + glyphRecord(0) + QByteArray(1, '\0') + endMarkerRecord << true
-        << PageReadResult::Damaged << qint64(header.size() + glyphSize) << 3;
+        << Entry::Bytes << pageHeader + glyphRecord(0) + QByteArray(1, '\0') + endMarkerRecord
+        << true << PageReadResult::Damaged << qint64(pageHeader.size() + glyphSize) << 3;
     QTest::newRow("text of an odd byte count")
-        << Entry::Bytes << header + QByteArray::fromHex("53540000000300410045") << true
-        << PageReadResult::Damaged << qint64(header.size() + 2) << 1;
+        << Entry::Bytes << pageHeader + QByteArray::fromHex("53540000000300410045") << true
+        << PageReadResult::Damaged << qint64(pageHeader.size() + 2) << 1;
     QTest::newRow("link to a whole page")
         << Entry::LinkToBytes << page << true << PageReadResult::Complete << qint64(-1) << 4;
     QTest::newRow("folder") << Entry::Folder << QByteArray() << false << PageReadResult::Unreadable
@@ -332,7 +311,7 @@ void tst_PageDamage::saveReplacesOnlyRegularFiles()
     QCOMPARE(page.save(path, error), saved);
     QCOMPARE(error.isEmpty(), saved);
 
-    const QByteArray written = header + endMarkerRecord;
+    const QByteArray written = pageHeader + endMarkerRecord;
     if (saved) {
         QCOMPARE(contents(path).toHex(), written.toHex());
         QCOMPARE(entryType(path), entry == Entry::LinkToBytes ? mode_t(S_IFLNK) : mode_t(S_IFREG));

@@ -2,6 +2,7 @@
 // deletions go ahead, what is kept beside a damaged page, and that what was learnt of a page
 // follows it when the pages before it are deleted.
 
+#include "pagebytes.h"
 #include "pagestore.h"
 #include "tavrodocument.h"
 
@@ -15,32 +16,11 @@
 
 namespace {
 
-const QByteArray header = QByteArray::fromHex("0000000a0054004100560052004f00");
-const QByteArray endMarkerRecord = QByteArray::fromHex("53540000000045");
-
 // A page of one text character, as the store writes it.
 QByteArray textPage(char letter)
 {
-    return header + QByteArray::fromHex("53540000000200") + QByteArray(1, letter) + "E"
+    return pageHeader + QByteArray::fromHex("53540000000200") + QByteArray(1, letter) + "E"
         + endMarkerRecord;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-mode_t entryType(const QString &path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
 }
 
 } // namespace
@@ -90,7 +70,7 @@ void tst_PageFileGuard::saveAfterLoad_data()
     QTest::newRow("whole page") << "file" << textPage('a') << true << false;
     QTest::newRow("no file") << "none" << QByteArray() << true << false;
     QTest::newRow("damaged count")
-        << "file" << header + QByteArray::fromHex("5354ffffff0045") << true << true;
+        << "file" << pageHeader + QByteArray::fromHex("5354ffffff0045") << true << true;
     QTest::newRow("wrong version")
         << "file" << QByteArray(textPage('a')).replace(14, 1, "\x02") << true << true;
     QTest::newRow("folder") << "folder" << QByteArray() << false << false;
@@ -152,7 +132,7 @@ void tst_PageFileGuard::deleteKeepsTheDamagedPage_data()
 void tst_PageFileGuard::deleteKeepsTheDamagedPage()
 {
     QFETCH(int, deleted);
-    const QByteArray damaged = header + QByteArray::fromHex("485000ffffff");
+    const QByteArray damaged = pageHeader + QByteArray::fromHex("485000ffffff");
     QVERIFY(writeFile(m_store->pagePath(0), textPage('a')));
     QVERIFY(writeFile(m_store->pagePath(1), textPage('b')));
     QVERIFY(writeFile(m_store->pagePath(deleted), damaged));
