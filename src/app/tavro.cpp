@@ -1,7 +1,6 @@
 #include "tavro.h"
 
 #include "pageeditor.h"
-#include "qpemenubar.h"
 #include "qpetoolbar.h"
 #include "resource.h"
 #include "tavrohistoryactions.h"
@@ -13,10 +12,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDir>
-#include <QKeySequence>
-#include <QMenu>
-#include <QMessageBox>
+#include <QMenuBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,23 +26,12 @@ Tavro::Tavro(QWidget *parent, const char *name)
         setObjectName(QString::fromLatin1(name));
     }
 
-    // Tool bars are fixed in place; Qt sets this per tool bar, so each one is made not
-    // movable right after it is created.
-
-    // The menu tool bar holds the menu bar with its one "Menu" popup and has the top row to
-    // itself.
-    auto *menuToolBar = new QPEToolBar(this);
-    menuToolBar->setMovable(false);
-    menuToolBar->setHorizontalStretchable(true);
-    auto *menuBar = new QPEMenuBar(menuToolBar);
-    menuToolBar->addWidget(menuBar);
-    addToolBarBreak();
-    auto *menu = new QMenu(QStringLiteral("Menu"), this);
-    menuBar->addMenu(menu);
-    m_sizeGroup = TavroMainMenu::build(this, menu);
+    QMenuBar *const menuBar = TavroMainMenu::addMenuBar(this);
+    m_sizeGroup = TavroMainMenu::build(this, menuBar->actions().constFirst()->menu());
     m_history = new TavroHistoryActions(this, [this] { return m_currentPage; });
     m_history->addMenu(menuBar);
 
+    // Tool bars are fixed in place, as the menu tool bar is.
     auto *buttonToolBar = new QPEToolBar(this);
     buttonToolBar->setMovable(false);
     m_buttons = std::make_unique<TavroButtons>(buttonToolBar);
@@ -61,12 +46,13 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_exports = std::make_unique<TavroExportActions>(this, m_session.get(), m_status);
     setWindowIcon(Resource::loadIcon(QStringLiteral("tavro/tavro")));
 
-    m_pageTabs = new TavroPageTabs(m_tabs, m_session.get(), [this](TavroWidget *page) {
-        setPageSize(page, 16);
-        m_buttons->connectPage(page);
-        connect(page, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
-        m_history->addHistory(page->editor());
-    });
+    m_pageTabs
+        = std::make_unique<TavroPageTabs>(m_tabs, m_session.get(), [this](TavroWidget *page) {
+              setPageSize(page, 16);
+              m_buttons->connectPage(page);
+              connect(page, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
+              m_history->addHistory(page->editor());
+          });
     connectSession();
     // Page 0 always exists; further pages follow for as long as their files do. The first
     // missing number ends the search, so files with higher numbers stay unseen.
@@ -85,20 +71,14 @@ Tavro::~Tavro()
     // Destroying the page widgets takes their tabs away; that must not run the tab change.
     disconnect(m_tabs, nullptr, this, nullptr);
     disconnect(m_session.get(), nullptr, this, nullptr);
-    delete m_pageTabs;
+    m_pageTabs.reset();
 }
 
 std::unique_ptr<Tavro> Tavro::open()
 {
     std::unique_ptr<PageFolderLock> lock = PageSession::lockPages();
     if (!lock) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavro"),
-                        QStringLiteral("The pages in %1 are open in another window.\n"
-                                       "Tavro quits, so that the two cannot overwrite each "
-                                       "other's pages.")
-                            .arg(QDir::toNativeSeparators(PageStore().pageFolder())),
-                        QMessageBox::Ok);
-        box.exec();
+        TavroPageBoxes(nullptr).tellOpenElsewhere(PageStore().pageFolder());
         return nullptr;
     }
     auto window = std::make_unique<Tavro>();
@@ -111,16 +91,12 @@ void Tavro::connectSession()
     PageSession *const session = m_session.get();
     connect(session, &PageSession::currentPageChanged, this, &Tavro::showSessionPage);
     connect(session, &PageSession::pageSaved, this, &Tavro::reportSave);
+    // The autosaver's word on the page shown.
     connect(session, &PageSession::saveStateChanged, this,
             [this](int n, bool saved, const QString &reason) {
-                if (!saved && reason.isEmpty()) {
-                    // Changes that are not in the file yet, and no save has failed.
-                    if (m_currentPage && m_currentPage->pageNumber() == n) {
-                        m_status->showChanged();
-                    }
-                    return;
+                if (m_currentPage && m_currentPage->pageNumber() == n) {
+                    m_status->showSaveState(saved, reason);
                 }
-                reportSave(n, saved ? StoreResult::success() : StoreResult::failure(reason));
             });
     connect(session, &PageSession::readProblem, this, [this](int n, const PageReadResult &read) {
         m_boxes.tellReadProblem(n, m_session->store().pagePath(n), read);
@@ -164,26 +140,6 @@ void Tavro::setPageSize(TavroWidget *page, int h)
 {
     page->setDimensions(h, h / 4, h / 8);
     m_session->setCharHeight(page->pageNumber(), h);
-}
-
-StoreResult Tavro::savePage(int n)
-{
-    return m_session->savePage(n);
-}
-
-void Tavro::loadPage(int n)
-{
-    m_session->loadPage(n);
-}
-
-QAction *Tavro::undoAction() const
-{
-    return m_history->undoAction();
-}
-
-QAction *Tavro::redoAction() const
-{
-    return m_history->redoAction();
 }
 
 void Tavro::closeEvent(QCloseEvent *event)
@@ -307,11 +263,7 @@ void Tavro::reportSave(int n, const StoreResult &result)
     if (!m_status || !m_currentPage || m_currentPage->pageNumber() != n) {
         return;
     }
-    if (result.ok()) {
-        m_status->showSaved();
-    } else {
-        m_status->showNotSaved(result.reason());
-    }
+    m_status->showSaveState(result.ok(), result.reason());
 }
 
 void Tavro::slotPoint()

@@ -4,6 +4,7 @@
 #include "pagesession.h"
 #include "tavrobuttons.h"
 #include "tavroexportactions.h"
+#include "tavrohistoryactions.h"
 #include "tavromemoaction.h"
 #include "tavropageboxes.h"
 #include "tavrowidget.h"
@@ -22,7 +23,6 @@ class QMenu;
 class QTabWidget;
 QT_END_NAMESPACE
 
-class TavroHistoryActions;
 class TavroPageTabs;
 class TavroStatus;
 
@@ -44,8 +44,9 @@ public:
     // The tab of page n, made for a new page after the last when n is the page count.
     TavroWidget *addPage(int n);
     void setPageSize(TavroWidget *page, int h);
-    StoreResult savePage(int n);
-    void loadPage(int n);
+    // Page n's file from the document, and the document from page n's file.
+    StoreResult savePage(int n) { return m_session->savePage(n); }
+    void loadPage(int n) { m_session->loadPage(n); }
 
     // The pages, their files, editors and autosave.
     PageSession *session() const { return m_session.get(); }
@@ -56,8 +57,8 @@ public:
     // The title and the status bar.
     TavroStatus *status() const { return m_status; }
     // The "Edit" menu's entries; they act on the current page's history.
-    QAction *undoAction() const;
-    QAction *redoAction() const;
+    QAction *undoAction() const { return m_history->undoAction(); }
+    QAction *redoAction() const { return m_history->redoAction(); }
     // The page and memo files of the home folder the window was opened on.
     const PageStore &store() const { return m_session->store(); }
     // Keeps the page in the document in its file while it is being written.
@@ -108,8 +109,8 @@ private:
     TavroHistoryActions *m_history = nullptr;
     // Null for a moment while the page shown is being deleted.
     QPointer<TavroWidget> m_currentPage;
-    // A child of the tabs, deleted before the session, whose editors the pages use.
-    TavroPageTabs *m_pageTabs = nullptr;
+    // Goes before the session, whose editors the pages use.
+    std::unique_ptr<TavroPageTabs> m_pageTabs;
     QTabWidget *m_tabs = nullptr;
     std::unique_ptr<TavroButtons> m_buttons;
     // The size entries; the one marked is the current page's character height.

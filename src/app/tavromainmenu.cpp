@@ -1,11 +1,28 @@
 #include "tavromainmenu.h"
 
+#include "qpemenubar.h"
+#include "qpetoolbar.h"
 #include "tavro.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
+
+QMenuBar *TavroMainMenu::addMenuBar(Tavro *window)
+{
+    // Tool bars are fixed in place; Qt sets this per tool bar, so each one is made not
+    // movable right after it is created.
+    auto *menuToolBar = new QPEToolBar(window);
+    menuToolBar->setMovable(false);
+    menuToolBar->setHorizontalStretchable(true);
+    auto *menuBar = new QPEMenuBar(menuToolBar);
+    menuToolBar->addWidget(menuBar);
+    window->addToolBarBreak();
+    menuBar->addMenu(new QMenu(QStringLiteral("Menu"), window));
+    return menuBar;
+}
 
 QActionGroup *TavroMainMenu::build(Tavro *window, QMenu *menu)
 {

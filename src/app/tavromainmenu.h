@@ -6,6 +6,7 @@
 QT_BEGIN_NAMESPACE
 class QActionGroup;
 class QMenu;
+class QMenuBar;
 QT_END_NAMESPACE
 
 class Tavro;
@@ -17,6 +18,9 @@ class TavroMainMenu
 public:
     TavroMainMenu() = delete;
 
+    // The menu tool bar, fixed in place on the top row, holding the menu bar with its one
+    // "Menu" popup; returns the menu bar.
+    static QMenuBar *addMenuBar(Tavro *window);
     // Fills menu; returns the size entries, of which the one marked is the current page's
     // character height.
     static QActionGroup *build(Tavro *window, QMenu *menu);

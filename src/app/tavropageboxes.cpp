@@ -6,6 +6,17 @@
 #include <QMessageBox>
 #include <QTimer>
 
+void TavroPageBoxes::tellOpenElsewhere(const QString &pageFolder) const
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavro"),
+                    QStringLiteral("The pages in %1 are open in another window.\n"
+                                   "Tavro quits, so that the two cannot overwrite each "
+                                   "other's pages.")
+                        .arg(QDir::toNativeSeparators(pageFolder)),
+                    QMessageBox::Ok, m_window);
+    box.exec();
+}
+
 bool TavroPageBoxes::confirm(const QString &caption) const
 {
     QMessageBox box(QMessageBox::Warning, caption, QStringLiteral("Are you sure?"),

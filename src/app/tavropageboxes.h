@@ -21,6 +21,8 @@ public:
     {
     }
 
+    // The pages in pageFolder are open in another window, so the program quits.
+    void tellOpenElsewhere(const QString &pageFolder) const;
     // The "Are you sure?" box; true only for Ok.
     bool confirm(const QString &caption) const;
     // Asks before page n at path is deleted; an unreadable page asks in words of its own,

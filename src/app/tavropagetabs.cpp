@@ -8,8 +8,7 @@
 
 TavroPageTabs::TavroPageTabs(QTabWidget *tabs, PageSession *session,
                              std::function<void(TavroWidget *)> pageMade)
-    : QObject(tabs)
-    , m_tabs(tabs)
+    : m_tabs(tabs)
     , m_session(session)
     , m_pageMade(std::move(pageMade))
 {
