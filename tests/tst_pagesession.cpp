@@ -42,6 +42,7 @@ private slots:
     void lastPageIsNeverDeleted();
     void clearIsOneStepAndSaved();
     void unreadablePageIsReadOnlyAndToldOnce();
+    void damagedPageIsToldAtOpenAndEditable();
     void exportGathersThePageShownAndTheFiles();
     void autosaveTimingCanBeSet();
 
@@ -268,6 +269,24 @@ void TestPageSession::unreadablePageIsReadOnlyAndToldOnce()
     // Told once, however often the page is shown.
     QVERIFY(session.switchTo(1).ok());
     QCOMPARE(problems.count(), 1);
+}
+
+void TestPageSession::damagedPageIsToldAtOpenAndEditable()
+{
+    QVERIFY(writePage(0, { "a", "b" }));
+    QFile file(pagePath(0));
+    QVERIFY(file.resize(file.size() - 3));
+    PageSession session;
+    QSignalSpy problems(&session, &PageSession::readProblem);
+    session.open();
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(problems.at(0).at(1).value<PageReadResult>().status, PageReadResult::Damaged);
+    QVERIFY(!session.editor(0)->isReadOnly());
+    session.editor(0)->insertSpace(0);
+    // The whole file is kept before the page is saved over it.
+    QVERIFY(session.save().ok());
+    QVERIFY(QFile::exists(pagePath(0) + QStringLiteral(".damaged")));
+    QCOMPARE(pageTexts(0).value(0), QStringLiteral(" "));
 }
 
 void TestPageSession::exportGathersThePageShownAndTheFiles()
