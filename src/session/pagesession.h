@@ -47,7 +47,8 @@ public:
     const PageStore &store() const { return m_store; }
     TavroDocument *document() const { return m_document.get(); }
     PageAutosaver *autosaver() const { return m_autosaver.get(); }
-    // The autosaver's timers; the changes not yet in the file stay counted as changes.
+    // The autosaver's timers (tests make them short). The autosaver is made anew, so take
+    // autosaver() afterwards; the changes not yet in the file stay counted as changes.
     void setAutosaveTiming(PageAutosaver::Timing timing);
 
     int pageCount() const { return int(m_pages.size()); }
