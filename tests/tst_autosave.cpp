@@ -24,8 +24,19 @@ using namespace windowtesting;
 
 namespace {
 
-// Within this a change must be in its file (the limit is 2 s; the rest is the test's slack).
-const int InFileWithin = 2500;
+// The autosave's waits, a fifth of the program's: a save 200 ms after the last change, at
+// the latest 300 ms after the first unsaved one, a retry every 400 ms. Every change is then
+// in its file within 400 ms.
+const PageAutosaver::Timing Fast { 200, 300, 400 };
+const int InFileLimit = 400;
+// Within this a change must be in its file (the limit and the test's slack).
+const int InFileWithin = 1500;
+
+// A window on the pages of the temporary HOME whose autosave runs at the fast timing.
+struct FastWindow : Tavro
+{
+    FastWindow() { session()->setAutosaveTiming(Fast); }
+};
 
 // The file's inode, which a save replaces: the same number means the file was not rewritten.
 ino_t inodeOf(const QString &path)
@@ -96,7 +107,7 @@ void tst_Autosave::editsReachTheirFile()
 {
     QFETCH(bool, newPage);
     QVERIFY(writePage(0, { "a" }));
-    Tavro window;
+    FastWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (newPage) {
@@ -120,22 +131,22 @@ void tst_Autosave::editsReachTheirFile()
 
 void tst_Autosave::keepsSavingWhileWriting()
 {
-    // A space every 300 ms never leaves the page quiet for a second; the file still follows
-    // within two seconds of each change while the writing goes on.
-    Tavro window;
+    // A space every 60 ms never leaves the page quiet for long enough; the file still
+    // follows within the limit of each change while the writing goes on.
+    FastWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QElapsedTimer writing;
     writing.start();
     QList<qint64> written;
-    while (writing.elapsed() < 3000) {
+    while (writing.elapsed() < 3 * InFileLimit / 2) {
         button(window, "tavro/space")->click();
         written << writing.elapsed();
-        QTest::qWait(300);
+        QTest::qWait(60);
     }
     const qint64 now = writing.elapsed();
     const qsizetype due = std::count_if(written.begin(), written.end(),
-                                        [now](qint64 at) { return at < now - 2000; });
+                                        [now](qint64 at) { return at < now - InFileLimit; });
     QVERIFY(due >= 2);
     QVERIFY2(pageTexts(0).count(QStringLiteral(" ")) >= due,
              qPrintable(QStringLiteral("%1 of %2 spaces in the file")
@@ -147,7 +158,7 @@ void tst_Autosave::keepsSavingWhileWriting()
 void tst_Autosave::undoIsSavedToo()
 {
     QVERIFY(writePage(0, { "a", "b" }));
-    Tavro window;
+    FastWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     button(window, "tavro/space")->click();
@@ -163,14 +174,14 @@ void tst_Autosave::untouchedPagesAreNotRewritten()
     QVERIFY(writePage(1, { "b" }));
     const ino_t page0 = inodeOf(pagePath(0));
     const ino_t page1 = inodeOf(pagePath(1));
-    Tavro window;
+    FastWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // Sizes are no change of the page.
     window.setPageSize(window.currentPage(), 32);
 
     // Longer than autosave ever waits, so a save would have happened by now.
-    QTest::qWait(2200);
+    QTest::qWait(InFileLimit + 200);
     QCOMPARE(inodeOf(pagePath(0)), page0);
     QCOMPARE(inodeOf(pagePath(1)), page1);
     QCOMPARE(window.status()->saveText(), QStringLiteral("Saved"));
@@ -184,7 +195,7 @@ void tst_Autosave::untouchedPagesAreNotRewritten()
 void tst_Autosave::failingSaveIsToldOnceAndRetried()
 {
     QVERIFY(writePage(0, { "a" }));
-    Tavro window;
+    FastWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy states(window.autosaver(), &PageAutosaver::saveStateChanged);
@@ -208,7 +219,8 @@ void tst_Autosave::failingSaveIsToldOnceAndRetried()
         }
     });
     watcher->start(20);
-    QTest::qWait(4300);
+    const int attempts = window.autosaver()->finishedSaves();
+    QTRY_VERIFY_WITH_TIMEOUT(window.autosaver()->finishedSaves() >= attempts + 2, 4 * Fast.retry);
     QCOMPARE(boxes, 0);
     int failures = 0;
     for (const QList<QVariant> &state : states) {
@@ -230,7 +242,7 @@ void tst_Autosave::pipeAsPageFileDoesNotBlockStartUp()
     QVERIFY(writePage(0, { "a" }));
     QCOMPARE(::mkfifo(QFile::encodeName(pagePath(1)).constData(), 0600), 0);
     BoxAnswer answers({ BoxAnswer::Ok, BoxAnswer::Ok });
-    Tavro window;
+    FastWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.pageCount(), 2);

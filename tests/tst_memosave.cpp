@@ -24,6 +24,10 @@ using namespace windowtesting;
 
 namespace {
 
+// The memo's waits, a tenth of the program's: an edit is written 100 ms after the last
+// keystroke, and no later than 200 ms after the first one not yet written.
+const TavroMemo::Timing Fast { 100, 200 };
+
 // The inode and change time of a file: a rewrite through a new file changes the inode.
 QPair<quint64, qint64> identity(const QString &path)
 {
@@ -110,6 +114,7 @@ void tst_MemoSave::cleanup()
 TavroMemo *tst_MemoSave::openMemo(int pageNumber)
 {
     m_memo = std::make_unique<TavroMemo>(nullptr, nullptr, pageNumber, &m_document, 16);
+    m_memo->setTiming(Fast);
     m_memo->resize(400, 500);
     m_memo->open();
     return m_memo.get();
@@ -118,6 +123,7 @@ TavroMemo *tst_MemoSave::openMemo(int pageNumber)
 void tst_MemoSave::runMemo(const std::function<void(TavroMemo *)> &action)
 {
     m_window = std::make_unique<Tavro>();
+    m_window->memoAction().setTiming(Fast);
     m_window->resize(480, 640);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -178,7 +184,7 @@ void tst_MemoSave::uneditedMemoIsNotRewritten()
 
     runMemo([](TavroMemo *memo) {
         QCOMPARE(memo->editor()->toPlainText(), QStringLiteral("first line\nsecond line"));
-        QTest::qWait(TavroMemo::AutosaveLatest + 300);
+        QTest::qWait(Fast.latest + 300);
     });
 
     QCOMPARE(readFile(memoPath(0)), file);
@@ -193,6 +199,8 @@ void tst_MemoSave::typedTextReachesTheFileWhileOpen()
         QTest::keyClicks(memo->editor(), QStringLiteral("typed"));
         QTRY_COMPARE_WITH_TIMEOUT(readFile(memoPath(0)), QByteArray("oldtyped\r\n"), 2500);
         QCOMPARE(QApplication::activeModalWidget(), memo);
+        // The autosave keeps the dialog's title.
+        QCOMPARE(memo->windowTitle(), QStringLiteral("Memo — page 0"));
         QTest::keyClicks(memo->editor(), QStringLiteral(" more"));
     });
     // The close writes what the autosave had not yet.
@@ -201,16 +209,17 @@ void tst_MemoSave::typedTextReachesTheFileWhileOpen()
              QStringList { "tavro_0.txt" });
 }
 
-// A keystroke every 200 ms never leaves a second's pause, yet the text reaches the file.
+// A keystroke every 20 ms never leaves the pause the autosave waits for, yet the text
+// reaches the file.
 void tst_MemoSave::steadyTypingIsSavedWithinTwoSeconds()
 {
     runMemo([](TavroMemo *memo) {
         QElapsedTimer clock;
         clock.start();
         bool saved = false;
-        while (clock.elapsed() < TavroMemo::AutosaveLatest + 500) {
+        while (clock.elapsed() < Fast.latest + 500) {
             QTest::keyClicks(memo->editor(), QStringLiteral("x"));
-            QTest::qWait(200);
+            QTest::qWait(Fast.delay / 5);
             if (!readFile(memoPath(0)).isEmpty()) {
                 saved = true;
                 break;
@@ -237,7 +246,7 @@ void tst_MemoSave::failingAutosaveShowsInTheTitle()
         QTRY_VERIFY_WITH_TIMEOUT(memo->windowTitle().contains(QLatin1String("not saved")), 2500);
         QVERIFY2(memo->windowTitle().contains(QLatin1String("could not be made")),
                  qPrintable(memo->windowTitle()));
-        QTest::qWait(TavroMemo::AutosaveLatest);
+        QTest::qWait(Fast.latest);
         watch.stop();
         // Escape then asks once: Ok closes the dialog anyway.
         whenModal<QMessageBox>(m_watchers.get(),

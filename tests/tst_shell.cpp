@@ -162,6 +162,10 @@ private slots:
     void exportPdfCancelledWritesNothing_data();
     void exportPdfCancelledWritesNothing();
     void exportPdfFailureIsTold();
+    void exportPdfWithAnUnreadablePageAsks_data();
+    void exportPdfWithAnUnreadablePageAsks();
+    void exportPngFailureGivesTheReason_data();
+    void exportPngFailureGivesTheReason();
     void sizeMarkFollowsEachPage_data();
     void sizeMarkFollowsEachPage();
     void destructiveBoxesDefaultToCancel_data();
@@ -783,6 +787,85 @@ void tst_Shell::exportPdfFailureIsTold()
                                            .arg(QDir::toNativeSeparators(chosen))),
              qPrintable(warning.text()));
     QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+}
+
+void tst_Shell::exportPdfWithAnUnreadablePageAsks_data()
+{
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("refused") << false;
+    QTest::newRow("written without it") << true;
+}
+
+// A page file that is a folder is no blank page of the PDF: the box names it and the reason,
+// and the PDF is written, without that page, only when the user agrees.
+void tst_Shell::exportPdfWithAnUnreadablePageAsks()
+{
+    QFETCH(bool, agree);
+    QVERIFY(writePage(0, { "a" }));
+    QVERIFY(QDir().mkpath(pagePath(1)));
+    QVERIFY(writePage(2, { "c" }));
+    m_window = std::make_unique<Tavro>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCOMPARE(m_window->pageCount(), 3);
+
+    whenModal<TavroExportDialog>(m_watchers.get(),
+                                 [](TavroExportDialog *dialog) { dialog->okButton()->click(); });
+    const QString chosen = m_home->filePath(QStringLiteral("pages.pdf"));
+    whenModal<QFileDialog>(m_watchers.get(), [&chosen](QFileDialog *dialog) {
+        dialog->selectFile(chosen);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    BoxAnswer question(agree ? BoxAnswer::Ok : BoxAnswer::Cancel);
+    action(*m_window, "exportPdfAction")->trigger();
+    QTRY_VERIFY(question.answered());
+    QCOMPARE(question.caption(), QStringLiteral("Export PDF"));
+    QVERIFY2(
+        question.text().contains(QStringLiteral("Page 1 cannot be read: its file %1 is a folder")
+                                     .arg(QDir::toNativeSeparators(pagePath(1)))),
+        qPrintable(question.text()));
+    QCOMPARE(question.buttons(), QMessageBox::Ok | QMessageBox::Cancel);
+
+    if (!agree) {
+        QVERIFY(!QFile::exists(chosen));
+        QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+        return;
+    }
+    QCOMPARE(pdfPageSizes(readFile(chosen)).size(), 2);
+    QCOMPARE(m_window->statusBar()->currentMessage(),
+             QStringLiteral("Written to %1").arg(QDir::toNativeSeparators(chosen)));
+    QVERIFY(QFileInfo(pagePath(1)).isDir());
+}
+
+void tst_Shell::exportPngFailureGivesTheReason_data()
+{
+    QTest::addColumn<bool>("folderBlocked");
+    // What the box says after "could not be saved to PATH:".
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no folder for it") << true << QStringLiteral("cannot be made");
+    QTest::newRow("a folder in its place") << false << QStringLiteral("is a folder");
+}
+
+void tst_Shell::exportPngFailureGivesTheReason()
+{
+    QFETCH(bool, folderBlocked);
+    QFETCH(QString, reason);
+    openThreePages();
+    if (folderBlocked) {
+        writeFile(imageFolder(), "not a folder");
+    } else {
+        QVERIFY(QDir().mkpath(imagePath()));
+    }
+    whenModal<TavroExportDialog>(m_watchers.get(),
+                                 [](TavroExportDialog *dialog) { dialog->okButton()->click(); });
+    BoxAnswer warning(BoxAnswer::Ok);
+    action(*m_window, "exportPngAction")->trigger();
+    QVERIFY(warning.answered());
+    QCOMPARE(warning.caption(), QStringLiteral("Export PNG"));
+    const QString start = QStringLiteral("The image could not be saved to %1:\n")
+                              .arg(QDir::toNativeSeparators(imagePath()));
+    QVERIFY2(warning.text().startsWith(start) && warning.text().contains(reason),
+             qPrintable(warning.text()));
 }
 
 void tst_Shell::sizeMarkFollowsEachPage_data()

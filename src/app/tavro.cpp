@@ -1,145 +1,41 @@
 #include "tavro.h"
 
 #include "pageeditor.h"
-#include "qpemenubar.h"
 #include "qpetoolbar.h"
 #include "resource.h"
-#include "tavrodocument.h"
+#include "tavrohistoryactions.h"
+#include "tavromainmenu.h"
+#include "tavropagetabs.h"
 #include "tavrostatus.h"
 #include "tavrowidget.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QDir>
-#include <QFile>
-#include <QKeySequence>
-#include <QMenu>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QUndoGroup>
 
 Tavro::Tavro(QWidget *parent, const char *name)
     : QMainWindow(parent)
+    , m_session(std::make_unique<PageSession>())
 {
     if (name) {
         setObjectName(QString::fromLatin1(name));
     }
 
-    // Tool bars are fixed in place; Qt sets this per tool bar, so each one is made not
-    // movable right after it is created.
+    QMenuBar *const menuBar = TavroMainMenu::addMenuBar(this);
+    m_sizeGroup = TavroMainMenu::build(this, menuBar->actions().constFirst()->menu());
+    m_history = new TavroHistoryActions(this, [this] { return m_currentPage; });
+    m_history->addMenu(menuBar);
 
-    // The menu tool bar holds the menu bar with its one "Menu" popup and has the top row to
-    // itself.
-    auto *menuToolBar = new QPEToolBar(this);
-    menuToolBar->setMovable(false);
-    menuToolBar->setHorizontalStretchable(true);
-    auto *menuBar = new QPEMenuBar(menuToolBar);
-    menuToolBar->addWidget(menuBar);
-    addToolBarBreak();
-    auto *menu = new QMenu(QStringLiteral("Menu"), this);
-    menuBar->addMenu(menu);
-
-    // Every entry has a key, shown in the menu; the platform's standard key comes first
-    // where there is one. Keys the page takes (Space, Backspace, Return, the arrows,
-    // PageUp, PageDown, Ctrl+Home, Ctrl+End) are left to it.
-    const auto addMenuAction
-        = [this, menu](const QString &text, void (Tavro::*slot)(), const char *objectName,
-                       const QList<QKeySequence> &keys) {
-              auto *action = new QAction(text, this);
-              action->setObjectName(QLatin1String(objectName));
-              action->setShortcuts(keys);
-              menu->addAction(action);
-              connect(action, &QAction::triggered, this, slot);
-              return action;
-          };
-    addMenuAction(QStringLiteral("New Page"), &Tavro::slotNewPage, "newPageAction",
-                  QKeySequence::keyBindings(QKeySequence::AddTab)
-                      + QKeySequence::keyBindings(QKeySequence::New));
-    // The two keys that destroy a page need three fingers, and the box asks first anyway.
-    QAction *deletePage
-        = addMenuAction(QStringLiteral("Del Page"), &Tavro::slotDeletePage, "deletePageAction",
-                        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D) });
-    // Deleting renumbers the pages after the tab change has run.
-    connect(deletePage, &QAction::triggered, this, &Tavro::followCurrentPage);
-    addMenuAction(QStringLiteral("Clear Page"), &Tavro::slotClear, "clearPageAction",
-                  { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete) });
-    menu->addSeparator();
-
-    auto *sizeMenu = new QMenu(QStringLiteral("Size"), this);
-    menu->addMenu(sizeMenu);
-    m_sizeGroup = new QActionGroup(this);
-    m_sizeGroup->setExclusive(true);
-    // Ctrl+1 for the smallest size to Ctrl+5 for the largest.
-    int sizeKey = Qt::Key_1;
-    for (const char *size : { "12", "16", "24", "32", "48" }) {
-        auto *action = new QAction(QString::fromLatin1(size), m_sizeGroup);
-        action->setObjectName(QStringLiteral("size%1Action").arg(QLatin1String(size)));
-        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(sizeKey++)));
-        action->setCheckable(true);
-        if (qstrcmp(size, "16") == 0) {
-            action->setChecked(true);
-        }
-    }
-    sizeMenu->addActions(m_sizeGroup->actions());
-    m_sizeGroup->setExclusive(true);
-    // The mark follows the current page, so every choice is the page's new size; choosing
-    // the marked entry gives the page the size it has.
-    connect(m_sizeGroup, &QActionGroup::triggered, this, &Tavro::slotSizeSelected);
-
-    addMenuAction(QStringLiteral("Export PNG"), &Tavro::slotPng, "exportPngAction",
-                  { QKeySequence(Qt::CTRL | Qt::Key_E) });
-    addMenuAction(QStringLiteral("Memo"), &Tavro::slotMemo, "memoAction",
-                  { QKeySequence(Qt::CTRL | Qt::Key_M) });
-    menu->addSeparator();
-    // Every page in one file, beside the design's one-page picture.
-    addMenuAction(QStringLiteral("Export PDF…"), &Tavro::slotPdf, "exportPdfAction",
-                  { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E) });
-    menu->addSeparator();
-    addMenuAction(QStringLiteral("Next Page"), &Tavro::slotNextPage, "nextPageAction",
-                  QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_PageDown) }
-                      + QKeySequence::keyBindings(QKeySequence::NextChild));
-    addMenuAction(QStringLiteral("Previous Page"), &Tavro::slotPreviousPage, "previousPageAction",
-                  QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_PageUp) }
-                      + QKeySequence::keyBindings(QKeySequence::PreviousChild));
-    menu->addSeparator();
-    // Closing goes through closeEvent(), as the frame's close button does. Platforms without
-    // a standard key for it (Qt's offscreen one) get the usual one.
-    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-    if (quitKeys.isEmpty()) {
-        quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
-    }
-    auto *quit = new QAction(QStringLiteral("Quit"), this);
-    quit->setObjectName(QStringLiteral("quitAction"));
-    quit->setShortcuts(quitKeys);
-    quit->setMenuRole(QAction::QuitRole);
-    menu->addAction(quit);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    addEditMenu(menuBar);
-
+    // Tool bars are fixed in place, as the menu tool bar is.
     auto *buttonToolBar = new QPEToolBar(this);
     buttonToolBar->setMovable(false);
-    m_pointButton = addToolButton(buttonToolBar, QStringLiteral("tavro/point"),
-                                  QStringLiteral("Place the cursor: tap the page"));
-    m_pointButton->setCheckable(true);
-    m_twoLineButton = addToolButton(
-        buttonToolBar, QStringLiteral("tavro/two"),
-        QStringLiteral("Two-line mode: write in the top and bottom halves in turn"));
-    m_twoLineButton->setCheckable(true);
-    buttonToolBar->addSeparator();
-    m_spaceButton = addToolButton(buttonToolBar, QStringLiteral("tavro/space"),
-                                  QStringLiteral("Space (Space)"));
-    m_backspaceButton = addToolButton(buttonToolBar, QStringLiteral("tavro/backspace"),
-                                      QStringLiteral("Backspace (Backspace)"));
-    m_deleteLineButton = addToolButton(buttonToolBar, QStringLiteral("tavro/delline"),
-                                       QStringLiteral("Delete back to the start of the line"));
-    m_enterButton = addToolButton(buttonToolBar, QStringLiteral("tavro/enter"),
-                                  QStringLiteral("Line break (Return)"));
-    addHistoryButtons(buttonToolBar);
-
-    m_document = std::make_unique<TavroDocument>();
-    startAutosave();
-    loadPage(0);
+    m_buttons = std::make_unique<TavroButtons>(buttonToolBar);
+    m_history->addButtons(buttonToolBar);
 
     m_tabs = new QTabWidget(this);
     // A click on a tab leaves the keyboard with the page, so the next key writes on it.
@@ -147,81 +43,174 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(m_tabs);
     m_status = new TavroStatus(this);
+    m_exports = std::make_unique<TavroExportActions>(this, m_session.get(), m_status);
     setWindowIcon(Resource::loadIcon(QStringLiteral("tavro/tavro")));
 
+    m_pageTabs
+        = std::make_unique<TavroPageTabs>(m_tabs, m_session.get(), [this](TavroWidget *page) {
+              setPageSize(page, 16);
+              m_buttons->connectPage(page);
+              connect(page, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
+              m_history->addHistory(page->editor());
+          });
+    connectSession();
     // Page 0 always exists; further pages follow for as long as their files do. The first
     // missing number ends the search, so files with higher numbers stay unseen.
-    m_pageCount = 0;
-    for (int pages = m_store.discoverPageCount(); m_pageCount < pages;) {
-        slotNewPage();
-    }
+    m_session->open();
+    showSessionPage(m_session->currentPage());
 
-    m_tabs->setCurrentIndex(0);
-    m_currentPage = static_cast<TavroWidget *>(m_tabs->currentWidget());
-    m_currentPage->setFocus();
-
-    connect(m_pointButton, &QToolButton::clicked, this, &Tavro::slotPoint);
-    // Made last, so the tab changes of the start-up above do not save or load pages.
+    connect(m_buttons->pointButton(), &QToolButton::clicked, this, &Tavro::slotPoint);
+    // The one path of a tab change: the session saves the page left and loads the one
+    // chosen, or refuses; what the window shows follows from its answer.
     connect(m_tabs, &QTabWidget::currentChanged, this,
             [this](int index) { slotTabChanged(m_tabs->widget(index)); });
-    // After the tab change above has saved, loaded or refused.
-    connect(m_tabs, &QTabWidget::currentChanged, this, &Tavro::followCurrentPage);
-    followCurrentPage();
-    connect(m_tabs, &QTabWidget::currentChanged, this, &Tavro::followCurrentHistory);
-    followCurrentHistory();
 }
 
 Tavro::~Tavro()
 {
     // Destroying the page widgets takes their tabs away; that must not run the tab change.
     disconnect(m_tabs, nullptr, this, nullptr);
-    m_currentPage = nullptr;
-    m_pages.clear();
+    disconnect(m_session.get(), nullptr, this, nullptr);
+    m_pageTabs.reset();
 }
 
-QToolButton *Tavro::addToolButton(QToolBar *toolBar, const QString &iconName,
-                                  const QString &toolTip)
+std::unique_ptr<Tavro> Tavro::open()
 {
-    auto *button = new QToolButton(toolBar);
-    button->setObjectName(iconName);
-    button->setIcon(Resource::loadIcon(iconName));
-    button->setToolTip(toolTip);
-    // The keyboard stays with the page: Space after a click writes a space.
-    button->setFocusPolicy(Qt::NoFocus);
-    toolBar->addWidget(button);
-    return button;
+    std::unique_ptr<PageFolderLock> lock = PageSession::lockPages();
+    if (!lock) {
+        TavroPageBoxes(nullptr).tellOpenElsewhere(PageStore().pageFolder());
+        return nullptr;
+    }
+    auto window = std::make_unique<Tavro>();
+    window->m_session->holdLock(std::move(lock));
+    return window;
+}
+
+void Tavro::connectSession()
+{
+    PageSession *const session = m_session.get();
+    connect(session, &PageSession::currentPageChanged, this, &Tavro::showSessionPage);
+    connect(session, &PageSession::pageSaved, this, &Tavro::reportSave);
+    // The autosaver's word on the page shown.
+    connect(session, &PageSession::saveStateChanged, this,
+            [this](int n, bool saved, const QString &reason) {
+                if (m_currentPage && m_currentPage->pageNumber() == n) {
+                    m_status->showSaveState(saved, reason);
+                }
+            });
+    connect(session, &PageSession::readProblem, this, [this](int n, const PageReadResult &read) {
+        m_boxes.tellReadProblem(n, m_session->store().pagePath(n), read);
+    });
 }
 
 TavroWidget *Tavro::addPage(int n)
 {
-    auto page = std::make_unique<TavroWidget>(m_tabs, nullptr, m_document.get(), false);
-    TavroWidget *const widget = page.get();
-    widget->setPageNumber(n);
-    setPageSize(widget, 16);
+    if (n == pageCount()) {
+        m_session->addPage();
+    }
+    return m_pageTabs->page(n);
+}
 
-    connect(m_spaceButton, &QToolButton::clicked, widget, &TavroWidget::slotSpace);
-    connect(m_backspaceButton, &QToolButton::clicked, widget, &TavroWidget::slotBS);
-    connect(m_deleteLineButton, &QToolButton::clicked, widget, &TavroWidget::slotDeleteLine);
-    connect(m_enterButton, &QToolButton::clicked, widget, &TavroWidget::slotEnter);
-    connect(m_twoLineButton, &QToolButton::toggled, widget, &TavroWidget::setTwoLineMode);
-    connect(widget, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
-    addHistory(widget);
-    watchForChanges(widget);
+void Tavro::showSessionPage(int n)
+{
+    m_pageTabs->showPage(n);
+    m_currentPage = m_pageTabs->page(n);
+    m_currentPage->setCursorAt(0, 0);
+    // Just loaded from its file.
+    m_status->showSaved();
+    followCurrentPage();
+    followCurrentHistory();
+}
 
-    m_tabs->addTab(widget, QString::number(n));
-    m_pages.push_back(std::move(page));
-    ++m_pageCount;
-    return widget;
+void Tavro::stayOnPage(const StoreResult &saved)
+{
+    {
+        const QSignalBlocker blocker(m_tabs);
+        m_tabs->setCurrentWidget(m_currentPage);
+    }
+    m_currentPage->setFocus();
+    const int n = m_currentPage->pageNumber();
+    m_boxes.warnSaveFailed(n, store().pagePath(n), saved,
+                           QStringLiteral("It stays open, so that nothing of it is lost."));
+    followCurrentPage();
+    followCurrentHistory();
 }
 
 void Tavro::setPageSize(TavroWidget *page, int h)
 {
     page->setDimensions(h, h / 4, h / 8);
+    m_session->setCharHeight(page->pageNumber(), h);
+}
+
+void Tavro::closeEvent(QCloseEvent *event)
+{
+    m_currentPage->commitPendingGlyph();
+    const int n = m_currentPage->pageNumber();
+    const StoreResult saved = m_session->save();
+    if (saved.ok() || m_boxes.confirmCloseUnsaved(n, store().pagePath(n), saved)) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void Tavro::slotTabChanged(QWidget *widget)
+{
+    auto *const page = qobject_cast<TavroWidget *>(widget);
+    if (!page || page == m_currentPage) {
+        return;
+    }
+    // A glyph still waiting on the page being left belongs to that page, not to the one that
+    // is loaded into the shared document next.
+    m_currentPage->commitPendingGlyph();
+    const StoreResult switched = m_session->switchTo(page->pageNumber());
+    if (!switched.ok()) {
+        stayOnPage(switched);
+    }
 }
 
 void Tavro::slotNewPage()
 {
-    m_tabs->setCurrentWidget(addPage(m_pageCount));
+    m_currentPage->commitPendingGlyph();
+    const StoreResult switched = m_session->newPage();
+    if (!switched.ok()) {
+        stayOnPage(switched);
+    }
+}
+
+void Tavro::slotDeletePage()
+{
+    if (pageCount() == 1) {
+        return;
+    }
+    // The commit timer would fire while the box is open anyway; committing first puts the
+    // glyph in its page whatever the answer.
+    m_currentPage->commitPendingGlyph();
+    const int i = m_currentPage->pageNumber();
+    if (!m_boxes.confirmDeletePage(i, store().pagePath(i), m_session->readOf(i))) {
+        return;
+    }
+    const StoreResult renumbered = m_session->deletePage(i);
+    if (!renumbered.ok()) {
+        m_boxes.warnRenumberFailed(i, store().pageFolder(), renumbered);
+    }
+    followCurrentPage();
+}
+
+void Tavro::slotClear()
+{
+    // Committed first, so the glyph goes with the rest of the page instead of landing on
+    // the cleared page when its timer fires.
+    m_currentPage->commitPendingGlyph();
+    if (!m_boxes.confirm(QStringLiteral("Clear Page"))) {
+        return;
+    }
+    const StoreResult saved = m_session->clearPage(m_currentPage->cursorIndex());
+    m_currentPage->setCursorAt(0, 0);
+    if (!saved.ok()) {
+        const int n = m_currentPage->pageNumber();
+        m_boxes.warnSaveFailed(n, store().pagePath(n), saved);
+    }
 }
 
 void Tavro::slotSizeSelected(QAction *action)
@@ -255,9 +244,18 @@ void Tavro::followCurrentPage()
             action->setChecked(true);
         }
     }
-    m_status->showPage(m_currentPage->pageNumber(), m_pageCount, height);
-    followReadState();
+    const int n = m_currentPage->pageNumber();
+    m_status->showPage(n, pageCount(), height);
+    const PageReadResult read = m_session->readOf(n);
+    if (read.status == PageReadResult::Unreadable) {
+        m_status->showNotSaved(QStringLiteral("read-only, because its file %1").arg(read.reason));
+    }
     m_currentPage->setFocus();
+}
+
+void Tavro::followCurrentHistory()
+{
+    m_history->follow(m_currentPage->editor());
 }
 
 void Tavro::reportSave(int n, const StoreResult &result)
@@ -265,21 +263,38 @@ void Tavro::reportSave(int n, const StoreResult &result)
     if (!m_status || !m_currentPage || m_currentPage->pageNumber() != n) {
         return;
     }
-    if (result.ok()) {
-        m_status->showSaved();
-    } else {
-        m_status->showNotSaved(result.reason());
-    }
+    m_status->showSaveState(result.ok(), result.reason());
 }
 
 void Tavro::slotPoint()
 {
-    m_pointButton->setEnabled(false);
+    m_buttons->pointButton()->setEnabled(false);
     m_currentPage->setPointSelection(true);
 }
 
 void Tavro::slotPointSelected()
 {
-    m_pointButton->setChecked(false);
-    m_pointButton->setEnabled(true);
+    m_buttons->pointButton()->setChecked(false);
+    m_buttons->pointButton()->setEnabled(true);
+}
+
+void Tavro::slotMemo()
+{
+    if (m_currentPage) {
+        m_memo.run(m_currentPage, document());
+    }
+}
+
+void Tavro::slotPng()
+{
+    if (m_currentPage) {
+        m_exports->exportPng(m_currentPage);
+    }
+}
+
+void Tavro::slotPdf()
+{
+    if (m_currentPage) {
+        m_exports->exportPdf(m_currentPage);
+    }
 }

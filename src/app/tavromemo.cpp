@@ -68,6 +68,7 @@ TavroMemo::TavroMemo(QWidget *parent, const char *name, int pageNumber, TavroDoc
 {
     setObjectName(QString::fromLatin1(name));
     setModal(true);
+    setWindowTitle(pageTitle());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -150,8 +151,8 @@ void TavroMemo::scheduleAutosave()
     if (!m_autosave.isActive()) {
         m_firstUnsaved.start();
     }
-    const qint64 latest = AutosaveLatest - m_firstUnsaved.elapsed();
-    m_autosave.start(int(qBound(qint64(0), latest, qint64(AutosaveDelay))));
+    const qint64 latest = m_timing.latest - m_firstUnsaved.elapsed();
+    m_autosave.start(int(qBound(qint64(0), latest, qint64(m_timing.delay))));
 }
 
 // A failure is shown in the title, not in a box: the user is typing, and the next edit or
@@ -160,11 +161,16 @@ void TavroMemo::autosave()
 {
     QString error;
     if (save(error)) {
-        setWindowTitle(QString());
+        setWindowTitle(pageTitle());
     } else {
         setWindowTitle(QStringLiteral("Memo of page %1 not saved: %2")
                            .arg(QString::number(m_pageNumber), error));
     }
+}
+
+QString TavroMemo::pageTitle() const
+{
+    return QStringLiteral("Memo — page %1").arg(m_pageNumber);
 }
 
 bool TavroMemo::save(QString &error)

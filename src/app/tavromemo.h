@@ -55,6 +55,12 @@ public:
     // than AutosaveLatest after the first one not yet written, however fast the typing.
     static constexpr int AutosaveDelay = 1000;
     static constexpr int AutosaveLatest = 2000;
+    // The two waits above, in milliseconds; tests make them short.
+    struct Timing
+    {
+        int delay = AutosaveDelay;
+        int latest = AutosaveLatest;
+    };
 
     TavroMemo(QWidget *parent, const char *name, int pageNumber, TavroDocument *document,
               int charHeight);
@@ -65,6 +71,9 @@ public:
     TavroMemoView *view() const { return m_view; }
     // False when a memo file exists that could not be read; it is then never written.
     bool isWritable() const { return m_file.mayWrite(); }
+    void setTiming(Timing timing) { m_timing = timing; }
+    // "Memo — page 2": the title while no autosave has failed.
+    QString pageTitle() const;
 
     // Writes the memo before the dialog closes; a failed write asks first.
     void done(int result) override;
@@ -86,6 +95,7 @@ private:
     // The text the file holds, as last read or written.
     QString m_savedText;
     QTimer m_autosave;
+    Timing m_timing;
     QElapsedTimer m_firstUnsaved;
     // Set once done() has closed the dialog, so the destructor need not write again.
     bool m_closed = false;

@@ -62,6 +62,17 @@ void TavroStatus::showNotSaved(const QString &reason)
     setState(State::NotSaved, reason);
 }
 
+void TavroStatus::showSaveState(bool saved, const QString &reason)
+{
+    if (saved) {
+        showSaved();
+    } else if (reason.isEmpty()) {
+        showChanged();
+    } else {
+        showNotSaved(reason);
+    }
+}
+
 void TavroStatus::showWritten(const QString &path)
 {
     m_window->statusBar()->showMessage(

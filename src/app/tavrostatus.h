@@ -31,6 +31,9 @@ public:
     // The last save of the page shown failed, for the reason given ("the folder cannot be
     // made"); the page keeps its changes.
     void showNotSaved(const QString &reason);
+    // One of the three above: saved; changes not in the file yet (no reason); or the last
+    // save failed for reason.
+    void showSaveState(bool saved, const QString &reason);
     // A passing message: a file the window has just written.
     void showWritten(const QString &path);
 

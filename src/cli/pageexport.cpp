@@ -2,7 +2,6 @@
 
 #include "pagepdf.h"
 #include "pagepng.h"
-#include "pagestore.h"
 #include "savefile.h"
 
 #include <QFile>
@@ -29,43 +28,6 @@ bool identify(const QString &path, dev_t &device, ino_t &inode)
 }
 
 } // namespace
-
-QString LoadedPage::error() const
-{
-    switch (read.status) {
-    case PageReadResult::Complete:
-        return QString();
-    case PageReadResult::Missing:
-        return describe(path, QStringLiteral("cannot be read (no such file)"));
-    case PageReadResult::Unreadable:
-        return describe(path, QStringLiteral("cannot be read: the file %1").arg(read.reason));
-    case PageReadResult::Damaged:
-        break;
-    }
-    if (isDamaged()) {
-        return QString();
-    }
-    return describe(path, QStringLiteral("is not a page file: the file %1").arg(read.reason));
-}
-
-QString LoadedPage::damageNotice() const
-{
-    if (!isDamaged()) {
-        return QString();
-    }
-    return describe(path,
-                    QStringLiteral("damaged at byte %1: the file %2; exported what comes before")
-                        .arg(read.damageOffset)
-                        .arg(read.reason));
-}
-
-LoadedPage loadPage(const QString &path)
-{
-    LoadedPage page;
-    page.path = path;
-    page.read = PageStore::loadFile(path, page.document);
-    return page;
-}
 
 QString pngPathBeside(const QString &pagePath)
 {

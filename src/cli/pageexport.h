@@ -1,7 +1,7 @@
 #ifndef PAGEEXPORT_H
 #define PAGEEXPORT_H
 
-#include "pagereadresult.h"
+#include "loadedpage.h"
 #include "tavrodocument.h"
 
 #include <QList>
@@ -10,26 +10,6 @@
 
 // Reading page files and writing them as PNG images or as one PDF, for tavro-export. Every
 // function reports a failure as a message that names the file; nothing here prints.
-
-// A page file as the program reads it: through the page store's one load path, so a pipe
-// or a device under a page's name never blocks, and a damaged page gives what could be read.
-struct LoadedPage
-{
-    QString path;
-    TavroDocument document;
-    PageReadResult read;
-
-    // Something of the file is a page: it was read whole or in part.
-    bool isUsable() const { return read.status == PageReadResult::Complete || isDamaged(); }
-    bool isDamaged() const { return read.status == PageReadResult::Damaged && !read.readNothing(); }
-    // Why nothing of it can be exported; empty when it is usable.
-    QString error() const;
-    // For a page read in part: that the file is damaged, where, and that the rest is left
-    // out. Empty otherwise.
-    QString damageNotice() const;
-};
-
-LoadedPage loadPage(const QString &path);
 
 // Where a page's PNG goes without -o: PAGE.tavro becomes PAGE.png, any other name gets
 // ".png" appended.

@@ -38,15 +38,27 @@ bool axisTurns(int newStep, int oldStep)
 } // namespace
 
 TavroWidget::TavroWidget(QWidget *parent, const char *name, TavroDocument *document, bool readOnly)
+    : TavroWidget(parent, name, document, readOnly, nullptr)
+{
+}
+
+TavroWidget::TavroWidget(QWidget *parent, TavroDocument *document, PageEditor *editor)
+    : TavroWidget(parent, nullptr, document, false, editor)
+{
+}
+
+TavroWidget::TavroWidget(QWidget *parent, const char *name, TavroDocument *document, bool readOnly,
+                         PageEditor *editor)
     : QWidget(parent)
     , m_document(document)
-    , m_editor(document)
+    // A widget of its own (a preview, a test) keeps its editor as its child.
+    , m_editor(editor ? editor : new PageEditor(document, this))
     , m_readOnly(readOnly)
     , m_layout(document)
 {
     // Every edit, undo and redo places the cursor where its change was; whoever asked for
     // it repaints the page afterwards.
-    connect(&m_editor, &PageEditor::cursorPlaced, this,
+    connect(m_editor, &PageEditor::cursorPlaced, this,
             [this](int cursor) { m_cursorIndex = cursor; });
 
     setObjectName(QString::fromLatin1(name));
@@ -206,7 +218,7 @@ void TavroWidget::slotSpace()
         return;
     }
     commitPendingGlyph();
-    m_editor.insertSpace(m_cursorIndex);
+    m_editor->insertSpace(m_cursorIndex);
     repaintPage();
 }
 
@@ -216,7 +228,7 @@ void TavroWidget::slotBS()
         return;
     }
     commitPendingGlyph();
-    m_editor.backspace(m_cursorIndex);
+    m_editor->backspace(m_cursorIndex);
     repaintPage();
 }
 
@@ -226,7 +238,7 @@ void TavroWidget::slotDeleteLine()
         return;
     }
     commitPendingGlyph();
-    m_editor.deleteLine(m_cursorIndex);
+    m_editor->deleteLine(m_cursorIndex);
     repaintPage();
 }
 
@@ -236,7 +248,7 @@ void TavroWidget::slotEnter()
         return;
     }
     commitPendingGlyph();
-    m_editor.insertLineBreak(m_cursorIndex);
+    m_editor->insertLineBreak(m_cursorIndex);
     repaintPage();
 }
 
@@ -245,14 +257,14 @@ void TavroWidget::slotEnter()
 void TavroWidget::undo()
 {
     commitPendingGlyph();
-    m_editor.undo();
+    m_editor->undo();
     repaintPage();
 }
 
 void TavroWidget::redo()
 {
     commitPendingGlyph();
-    m_editor.redo();
+    m_editor->redo();
     repaintPage();
 }
 
@@ -276,11 +288,11 @@ void TavroWidget::slotTimeOut()
 {
     TavroChar glyph(height() / 3);
     glyph.setStroke(m_strokePoints, m_strokeBits);
-    m_editor.insertGlyph(m_cursorIndex, glyph);
+    m_editor->insertGlyph(m_cursorIndex, glyph);
     repaintPage();
     m_strokePoints.clear();
     m_strokeBits.clear();
-    m_editor.setGlyphWaiting(false);
+    m_editor->setGlyphWaiting(false);
 }
 
 // --- keys --------------------------------------------------------------------------------
@@ -359,7 +371,7 @@ void TavroWidget::mousePressEvent(QMouseEvent *event)
         return;
     }
     // A page whose file cannot be written takes taps but no ink: a glyph could not be kept.
-    if (m_pointSelection || m_editor.isReadOnly()) {
+    if (m_pointSelection || m_editor->isReadOnly()) {
         return;
     }
     const QPoint p = event->position().toPoint();
@@ -370,7 +382,7 @@ void TavroWidget::mousePressEvent(QMouseEvent *event)
     // A further stroke of the same glyph: the wait ends without a commit.
     if (m_commitTimer.isActive()) {
         m_commitTimer.stop();
-        m_editor.setGlyphWaiting(false);
+        m_editor->setGlyphWaiting(false);
     }
     m_penPoint = p;
     m_prevPenPoint = p;
@@ -464,7 +476,7 @@ void TavroWidget::finishStroke(const QPoint &p)
     appendPoint(p, true);
     m_penDown = false;
     m_commitTimer.start();
-    m_editor.setGlyphWaiting(true);
+    m_editor->setGlyphWaiting(true);
 }
 
 void TavroWidget::finishStrokeWithoutRelease()

@@ -36,9 +36,13 @@ class TavroWidget : public QWidget
 
 public:
     TavroWidget(QWidget *parent, const char *name, TavroDocument *document, bool readOnly);
+    // A page of a page set, whose editor (and history) the set keeps; editor must outlive
+    // the widget.
+    TavroWidget(QWidget *parent, TavroDocument *document, PageEditor *editor);
     ~TavroWidget() override;
 
-    // The page this widget stands for; names its page file. The widget itself never reads it.
+    // The page this widget stands for; names its page file. The widget itself never reads it;
+    // the page set keeps it up to date.
     int pageNumber() const { return m_pageNumber; }
     void setPageNumber(int number) { m_pageNumber = number; }
 
@@ -82,7 +86,7 @@ public:
     void setCursorAt(int x, int y);
 
     // The page's edits and their history; every change of the page goes through it.
-    PageEditor *editor() { return &m_editor; }
+    PageEditor *editor() const { return m_editor; }
     // Take back and replay the page's last step, with the cursor where its change was;
     // a glyph waiting for its timer is committed first.
     void undo();
@@ -116,6 +120,9 @@ private slots:
     void slotTimeOut();
 
 private:
+    TavroWidget(QWidget *parent, const char *name, TavroDocument *document, bool readOnly,
+                PageEditor *editor);
+
     void appendPoint(const QPoint &p, bool joinedToPrevious);
     // The last point of a stroke: the pen-up point, then the wait for a further stroke.
     void finishStroke(const QPoint &p);
@@ -142,7 +149,8 @@ private:
     void repaintPage();
 
     TavroDocument *m_document;
-    PageEditor m_editor;
+    // Not owned, unless it is the widget's child.
+    PageEditor *const m_editor;
     int m_pageNumber = 0;
     int m_cursorIndex = 0;
     const bool m_readOnly;

@@ -1,7 +1,4 @@
-// Undo and Redo: the "Edit" menu and its tool buttons act on the history of the page on
-// the current tab; every page keeps its own for as long as its tab exists.
-
-#include "tavro.h"
+#include "tavrohistoryactions.h"
 
 #include "pageeditor.h"
 #include "resource.h"
@@ -26,13 +23,16 @@ QString entryText(const QString &verb, const QString &step)
 
 } // namespace
 
-void Tavro::addEditMenu(QMenuBar *menuBar)
+TavroHistoryActions::TavroHistoryActions(QWidget *window,
+                                         std::function<TavroWidget *()> currentPage)
+    : QObject(window)
+    , m_currentPage(std::move(currentPage))
+    , m_window(window)
+    , m_histories(new QUndoGroup(this))
 {
-    m_histories = new QUndoGroup(this);
-
-    const auto makeAction = [this](const QString &verb, const char *name, const char *iconName,
-                                   QKeySequence::StandardKey keys) {
-        auto *action = new QAction(verb, this);
+    const auto makeAction = [window](const QString &verb, const char *name, const char *iconName,
+                                     QKeySequence::StandardKey keys) {
+        auto *action = new QAction(verb, window);
         action->setObjectName(QString::fromLatin1(name));
         action->setIcon(Resource::loadIcon(QString::fromLatin1(iconName)));
         // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y. Some desktops add Alt+Backspace to Undo, but the
@@ -44,29 +44,32 @@ void Tavro::addEditMenu(QMenuBar *menuBar)
         action->setShortcuts(bindings);
         action->setEnabled(false);
         // The window carries the keys too, so they work whether or not the menu was opened.
-        addAction(action);
+        window->addAction(action);
         return action;
     };
     m_undoAction
         = makeAction(QStringLiteral("Undo"), "undoAction", "tavro/undo", QKeySequence::Undo);
     m_redoAction
         = makeAction(QStringLiteral("Redo"), "redoAction", "tavro/redo", QKeySequence::Redo);
-    connect(m_undoAction, &QAction::triggered, this, [this] { m_currentPage->undo(); });
-    connect(m_redoAction, &QAction::triggered, this, [this] { m_currentPage->redo(); });
+    connect(m_undoAction, &QAction::triggered, this, [this] { m_currentPage()->undo(); });
+    connect(m_redoAction, &QAction::triggered, this, [this] { m_currentPage()->redo(); });
 
     // The active history reports every change of what it could undo or redo.
-    connect(m_histories, &QUndoGroup::canUndoChanged, this, &Tavro::updateHistoryActions);
-    connect(m_histories, &QUndoGroup::canRedoChanged, this, &Tavro::updateHistoryActions);
-    connect(m_histories, &QUndoGroup::undoTextChanged, this, &Tavro::updateHistoryActions);
-    connect(m_histories, &QUndoGroup::redoTextChanged, this, &Tavro::updateHistoryActions);
+    connect(m_histories, &QUndoGroup::canUndoChanged, this, &TavroHistoryActions::update);
+    connect(m_histories, &QUndoGroup::canRedoChanged, this, &TavroHistoryActions::update);
+    connect(m_histories, &QUndoGroup::undoTextChanged, this, &TavroHistoryActions::update);
+    connect(m_histories, &QUndoGroup::redoTextChanged, this, &TavroHistoryActions::update);
+}
 
-    auto *editMenu = new QMenu(QStringLiteral("Edit"), this);
+void TavroHistoryActions::addMenu(QMenuBar *menuBar)
+{
+    auto *editMenu = new QMenu(QStringLiteral("Edit"), m_window);
     editMenu->addAction(m_undoAction);
     editMenu->addAction(m_redoAction);
     menuBar->addMenu(editMenu);
 }
 
-void Tavro::addHistoryButtons(QToolBar *toolBar)
+void TavroHistoryActions::addButtons(QToolBar *toolBar)
 {
     toolBar->addSeparator();
     for (QAction *action : { m_undoAction, m_redoAction }) {
@@ -81,30 +84,29 @@ void Tavro::addHistoryButtons(QToolBar *toolBar)
     }
 }
 
-void Tavro::addHistory(TavroWidget *page)
+void TavroHistoryActions::addHistory(PageEditor *editor)
 {
-    m_histories->addStack(page->editor()->history());
-    connect(page->editor(), &PageEditor::glyphWaitingChanged, this, [this, page] {
-        if (page == m_currentPage) {
-            updateHistoryActions();
+    m_histories->addStack(editor->history());
+    connect(editor, &PageEditor::glyphWaitingChanged, this, [this, editor] {
+        const TavroWidget *const page = m_currentPage();
+        if (page && page->editor() == editor) {
+            update();
         }
     });
 }
 
-void Tavro::followCurrentHistory()
+void TavroHistoryActions::follow(PageEditor *editor)
 {
-    PageEditor *const editor = m_currentPage->editor();
-    // The page was loaded from its file again when it became current.
-    editor->pageReloaded();
     m_histories->setActiveStack(editor->history());
-    updateHistoryActions();
+    update();
 }
 
 // A glyph waiting for its timer is committed before Undo and Redo act, as before every other
 // command: it is the step Undo takes back, and as a new change it leaves nothing to redo.
-void Tavro::updateHistoryActions()
+void TavroHistoryActions::update()
 {
-    const PageEditor *const editor = m_currentPage ? m_currentPage->editor() : nullptr;
+    const TavroWidget *const page = m_currentPage();
+    const PageEditor *const editor = page ? page->editor() : nullptr;
     // A page that cannot be changed has nothing to take back or make again.
     const bool editable = editor && !editor->isReadOnly();
     const bool glyphWaiting = editable && editor->isGlyphWaiting();

@@ -1,0 +1,45 @@
+#ifndef TAVROPAGEBOXES_H
+#define TAVROPAGEBOXES_H
+
+#include "pagereadresult.h"
+#include "storeresult.h"
+
+#include <QString>
+
+QT_BEGIN_NAMESPACE
+class QWidget;
+QT_END_NAMESPACE
+
+// The boxes the window shows about its pages: the questions before a page is destroyed or
+// the window closes without its changes, and the word on pages that could not be saved,
+// read or renumbered. Modal boxes run on the window; the read problem does not hold it up.
+class TavroPageBoxes
+{
+public:
+    explicit TavroPageBoxes(QWidget *window)
+        : m_window(window)
+    {
+    }
+
+    // The pages in pageFolder are open in another window, so the program quits.
+    void tellOpenElsewhere(const QString &pageFolder) const;
+    // The "Are you sure?" box; true only for Ok.
+    bool confirm(const QString &caption) const;
+    // Asks before page n at path is deleted; an unreadable page asks in words of its own,
+    // since deleting it removes a file that nobody has seen.
+    bool confirmDeletePage(int n, const QString &path, const PageReadResult &read) const;
+    // Tells that page n could not be saved to path and why, and what follows, if anything.
+    void warnSaveFailed(int n, const QString &path, const StoreResult &result,
+                        const QString &consequence = QString()) const;
+    // Asks whether to close although page n could not be saved; true for Ok.
+    bool confirmCloseUnsaved(int n, const QString &path, const StoreResult &result) const;
+    // Tells what was wrong with page n's file at path and what is done about it.
+    void tellReadProblem(int n, const QString &path, const PageReadResult &result) const;
+    // The files after page i in folder could not all be given their new numbers.
+    void warnRenumberFailed(int i, const QString &folder, const StoreResult &result) const;
+
+private:
+    QWidget *m_window;
+};
+
+#endif // TAVROPAGEBOXES_H

@@ -1,0 +1,62 @@
+#include "tavropagetabs.h"
+
+#include "pagesession.h"
+#include "tavrowidget.h"
+
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+TavroPageTabs::TavroPageTabs(QTabWidget *tabs, PageSession *session,
+                             std::function<void(TavroWidget *)> pageMade)
+    : m_tabs(tabs)
+    , m_session(session)
+    , m_pageMade(std::move(pageMade))
+{
+    connect(session, &PageSession::pageAdded, this, &TavroPageTabs::addTab);
+    connect(session, &PageSession::pageRemoved, this, &TavroPageTabs::removeTab);
+    connect(session, &PageSession::pagesRenumbered, this, &TavroPageTabs::renumber);
+}
+
+TavroPageTabs::~TavroPageTabs()
+{
+    const QSignalBlocker blocker(m_tabs);
+    m_pages.clear();
+}
+
+TavroWidget *TavroPageTabs::page(int n) const
+{
+    return n >= 0 && n < int(m_pages.size()) ? m_pages[size_t(n)].get() : nullptr;
+}
+
+void TavroPageTabs::showPage(int n)
+{
+    const QSignalBlocker blocker(m_tabs);
+    m_tabs->setCurrentIndex(n);
+}
+
+void TavroPageTabs::addTab(int n)
+{
+    auto widget
+        = std::make_unique<TavroWidget>(m_tabs, m_session->document(), m_session->editor(n));
+    widget->setPageNumber(n);
+    m_pageMade(widget.get());
+    // The first tab added becomes current; the session says which page is shown.
+    const QSignalBlocker blocker(m_tabs);
+    m_tabs->addTab(widget.get(), QString::number(n));
+    m_pages.push_back(std::move(widget));
+}
+
+void TavroPageTabs::removeTab(int n)
+{
+    const QSignalBlocker blocker(m_tabs);
+    m_tabs->removeTab(n);
+    m_pages.erase(m_pages.begin() + n);
+}
+
+void TavroPageTabs::renumber()
+{
+    for (int k = 0; k < int(m_pages.size()); ++k) {
+        m_pages[size_t(k)]->setPageNumber(k);
+        m_tabs->setTabText(k, QString::number(k));
+    }
+}

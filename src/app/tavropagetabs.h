@@ -1,0 +1,47 @@
+#ifndef TAVROPAGETABS_H
+#define TAVROPAGETABS_H
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+class QTabWidget;
+QT_END_NAMESPACE
+
+class PageSession;
+class TavroWidget;
+
+// One tab per page of the session, labelled with its number, in page order: a tab is made
+// when the session adds a page, taken away when it removes one, and relabelled when the
+// pages are renumbered. Changes made here never run the tab widget's currentChanged().
+class TavroPageTabs : public QObject
+{
+    Q_OBJECT
+
+public:
+    // pageMade is called for every new page's widget, to wire it to the window.
+    TavroPageTabs(QTabWidget *tabs, PageSession *session,
+                  std::function<void(TavroWidget *)> pageMade);
+    ~TavroPageTabs() override;
+
+    // The widget of page n; null for a number that is not a page.
+    TavroWidget *page(int n) const;
+    // Makes page n's tab the current one.
+    void showPage(int n);
+
+private:
+    void addTab(int n);
+    void removeTab(int n);
+    void renumber();
+
+    QTabWidget *m_tabs;
+    PageSession *m_session;
+    std::function<void(TavroWidget *)> m_pageMade;
+    // Owns the page widgets, in tab order; erasing one destroys its widget.
+    std::vector<std::unique_ptr<TavroWidget>> m_pages;
+};
+
+#endif // TAVROPAGETABS_H

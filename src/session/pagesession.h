@@ -1,0 +1,125 @@
+#ifndef PAGESESSION_H
+#define PAGESESSION_H
+
+#include "loadedpage.h"
+#include "pageautosaver.h"
+#include "pagefolderlock.h"
+#include "pagereadresult.h"
+#include "pagestore.h"
+#include "readproblemlog.h"
+#include "sessionpage.h"
+#include "storeresult.h"
+#include "tavrodocument.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class PageEditor;
+
+// The page set of one home folder while it is open: pages 0 .. pageCount() - 1, numbered
+// without gaps. The one document holds the current page; every other page lives in its
+// file, so switching pages saves the page left and loads the one shown, and a page that
+// could not be saved is never left. Every page has its editor and history here for as long
+// as it exists. Operations return their outcome and never talk to the user; the signals
+// tell a window what to show.
+class PageSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PageSession(const QString &home = homeFolder(),
+                         PageAutosaver::Timing timing = PageAutosaver::Timing(),
+                         QObject *parent = nullptr);
+    ~PageSession() override;
+
+    // The lock on the pages of home, or null when another running program holds them.
+    static std::unique_ptr<PageFolderLock> lockPages(const QString &home = homeFolder());
+    // Holds the folder's lock for as long as the session lives.
+    void holdLock(std::unique_ptr<PageFolderLock> lock) { m_lock = std::move(lock); }
+    bool holdsLock() const { return m_lock != nullptr; }
+
+    // Loads page 0 and finds the pages after it (up to the first missing number); emits
+    // pageAdded() for each. Returns the page count.
+    int open();
+
+    const PageStore &store() const { return m_store; }
+    TavroDocument *document() const { return m_document.get(); }
+    PageAutosaver *autosaver() const { return m_autosaver.get(); }
+    // The autosaver's timers (tests make them short). The autosaver is made anew, so take
+    // autosaver() afterwards; the changes not yet in the file stay counted as changes.
+    void setAutosaveTiming(PageAutosaver::Timing timing);
+
+    int pageCount() const { return int(m_pages.size()); }
+    // The page the document holds.
+    int currentPage() const { return m_current; }
+    // Page n's edits and history; null for a number that is not a page.
+    PageEditor *editor(int n) const;
+    // How page n's file was read at its latest load; Complete when nothing stands in the way.
+    PageReadResult readOf(int n) const { return m_store.guard().readOf(n); }
+    // Page n's file could not be read at all: the page is read-only and never saved.
+    bool isUnreadable(int n) const { return readOf(n).status == PageReadResult::Unreadable; }
+    // The character height page n is shown at.
+    int charHeight(int n) const;
+    void setCharHeight(int n, int height);
+    // Page n has changes that are not in its file (only the current page can have any).
+    bool hasUnsavedChanges(int n) const;
+
+    // Writes the document as page n (the current page, but for the window's own uses); an
+    // unreadable page is left as its file is.
+    StoreResult savePage(int n);
+    StoreResult save() { return savePage(m_current); }
+    // Reads page n's file into the document; a problem is told once through readProblem().
+    PageReadResult loadPage(int n);
+
+    // Saves the current page and shows page n. Refused, with the save's failure, when the
+    // current page could not be saved: it stays current so that nothing of it is lost.
+    StoreResult switchTo(int n);
+    // A new empty page after the last; returns its number. It is not shown yet.
+    int addPage();
+    // A new page, shown; refused as switchTo() is.
+    StoreResult newPage();
+    // Deletes page i (one of at least two): when it is current, its neighbour (the next
+    // page, or the previous one for the last page) becomes current; the files of the pages
+    // after it move down by one number. Returns how the files' renumbering went.
+    StoreResult deletePage(int i);
+    // Clears the current page as one step of its history (the cursor as the surface has
+    // it) and saves it.
+    StoreResult clearPage(int cursor);
+
+    // Every page in order for an export: the current one as it is in memory, the others as
+    // their files hold them, read the way tavro-export reads them.
+    std::vector<LoadedPage> pagesForExport() const;
+
+signals:
+    void pageAdded(int n);
+    // Page n has gone; the pages after it are renumbered already (pagesRenumbered()).
+    void pageRemoved(int n);
+    void pagesRenumbered();
+    // The document now holds page n.
+    void currentPageChanged(int n);
+    // The autosaver's word on the current page: saved, changed, or not saved and why.
+    void saveStateChanged(int n, bool saved, const QString &reason);
+    // An explicit save of page n ended so.
+    void pageSaved(int n, const StoreResult &result);
+    // Page n's file was not read whole; told once for each problem of each file.
+    void readProblem(int n, const PageReadResult &result);
+
+private:
+    void startAutosaver(PageAutosaver::Timing timing);
+    void applyReadState(int n);
+    SessionPage *page(int n) const;
+
+    PageStore m_store;
+    std::unique_ptr<PageFolderLock> m_lock;
+    std::unique_ptr<TavroDocument> m_document;
+    // In page order; page(n)->number == n.
+    std::vector<std::unique_ptr<SessionPage>> m_pages;
+    int m_current = 0;
+    ReadProblemLog m_readProblems;
+    // Last, so that it goes first: it saves from the document through the store.
+    std::unique_ptr<PageAutosaver> m_autosaver;
+};
+
+#endif // PAGESESSION_H
