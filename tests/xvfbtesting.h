@@ -1,12 +1,11 @@
 #ifndef XVFBTESTING_H
 #define XVFBTESTING_H
 
-// An X11 desktop of its own for a test: a virtual X server (Xvfb) on the first free display
-// number, with a light window manager (openbox) so that windows are activated and take the
-// keyboard focus as on a real desktop. Runs as root without any display; ended with the
-// object. Programs started with environment() run on it; xdotool() drives it.
+// An X11 desktop of its own for a test: a virtual X server (Xvfb) on a free display number, with a
+// light window manager (openbox) so that windows are activated and take the keyboard focus as on a
+// real desktop. Runs as root without any display; ended with the object. Programs started with
+// environment() run on it; xdotool() drives it.
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -116,31 +115,29 @@ private:
 
     bool startServer()
     {
-        for (int number = 90; number < 190; ++number) {
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
-                || QFileInfo::exists(socket)) {
-                continue;
-            }
-            m_display = QStringLiteral(":%1").arg(number);
-            m_server.start(QStringLiteral("Xvfb"),
-                           { m_display, QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp") });
-            if (!m_server.waitForStarted(5000)) {
-                return false;
-            }
-            for (int wait = 0; wait < 100 && m_server.state() == QProcess::Running; ++wait) {
-                if (QFileInfo::exists(socket)) {
-                    return true;
-                }
-                QThread::msleep(50);
-            }
-            // Another server took the number first: the next one.
-            m_server.kill();
-            m_server.waitForFinished();
+        // The server picks a free display number itself, under its own lock files, and
+        // writes it to the descriptor once it accepts clients: tests that start at the
+        // same moment never share a display.
+        m_server.start(QStringLiteral("Xvfb"),
+                       { QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp") });
+        if (!m_server.waitForStarted(5000)) {
+            return false;
         }
-        return false;
+        QByteArray announced;
+        while (!announced.contains('\n') && m_server.state() == QProcess::Running
+               && m_server.waitForReadyRead(10000)) {
+            announced += m_server.readAllStandardOutput();
+        }
+        bool isNumber = false;
+        const int number = announced.trimmed().toInt(&isNumber);
+        if (!announced.contains('\n') || !isNumber || number < 0) {
+            return false;
+        }
+        m_display = QStringLiteral(":%1").arg(number);
+        return true;
     }
 
     bool startWindowManager()
