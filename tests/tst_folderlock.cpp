@@ -133,6 +133,7 @@ void tst_FolderLock::staleLockIsTakenOver_data()
     QTest::newRow("folder with a file") << QStringLiteral("full folder");
     QTest::newRow("link to a file") << QStringLiteral("link");
     QTest::newRow("dangling link") << QStringLiteral("dangling");
+    QTest::newRow("hard link to a file") << QStringLiteral("hard link");
 }
 
 void tst_FolderLock::staleLockIsTakenOver()
@@ -159,6 +160,11 @@ void tst_FolderLock::staleLockIsTakenOver()
     } else if (left == QLatin1String("link")) {
         QVERIFY(writeFile(target, precious));
         QVERIFY(QFile::link(target, m_lockFile));
+    } else if (left == QLatin1String("hard link")) {
+        QVERIFY(writeFile(target, precious));
+        QCOMPARE(::link(QFile::encodeName(target).constData(),
+                        QFile::encodeName(m_lockFile).constData()),
+                 0);
     } else {
         QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("nothing")), m_lockFile));
     }
@@ -173,7 +179,7 @@ void tst_FolderLock::staleLockIsTakenOver()
     QVERIFY(info.isFile() && !info.isSymLink());
     QVERIFY(contents(m_lockFile).startsWith(ownLockLine()));
     // Nothing but the lock itself was changed or lost.
-    if (left == QLatin1String("link")) {
+    if (left == QLatin1String("link") || left == QLatin1String("hard link")) {
         QCOMPARE(contents(target), precious);
     }
     if (left == QLatin1String("full folder")) {

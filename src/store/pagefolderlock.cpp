@@ -165,6 +165,16 @@ PageFolderLock::Attempt PageFolderLock::attemptOnce(bool *raced)
         *raced = true;
         return unavailable(QStringLiteral("it is not a regular file"));
     }
+    if (opened.st_nlink > 1) {
+        // A second name for another file (planted, or left by a copy that kept links): the
+        // lock is rewritten below, which would change that file. Only this name goes.
+        ::close(fd);
+        if (::unlink(name.constData()) != 0) {
+            return unavailable(systemErrorText(errno));
+        }
+        *raced = true;
+        return unavailable(QStringLiteral("it kept being replaced by a linked file"));
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         const QString holder = error == EWOULDBLOCK ? holderNamedIn(fd) : QString();
