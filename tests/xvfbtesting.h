@@ -12,10 +12,21 @@
 #include <QStringList>
 #include <QThread>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 class XvfbDesktop
 {
 public:
-    XvfbDesktop() = default;
+    XvfbDesktop()
+    {
+        // The server and the window manager end with the test even when it is killed
+        // (a ctest timeout), so that none of them is left running.
+        for (QProcess *process : { &m_server, &m_windowManager }) {
+            process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        }
+    }
     XvfbDesktop(const XvfbDesktop &) = delete;
     XvfbDesktop &operator=(const XvfbDesktop &) = delete;
     ~XvfbDesktop()
