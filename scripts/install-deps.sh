@@ -10,7 +10,8 @@ packages=(
     clang libclang-rt-14-dev
     libbenchmark-dev
     zlib1g-dev libpng-dev
-    xvfb xdotool
+    xvfb xdotool openbox x11-utils
+    desktop-file-utils
 )
 
 missing=()

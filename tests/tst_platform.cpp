@@ -6,8 +6,15 @@
 #include "resource.h"
 
 #include <QMainWindow>
+#include <QPalette>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
 
 #include <memory>
 
@@ -22,6 +29,8 @@ private slots:
     void iconsAreFoundByName_data();
     void iconsAreFoundByName();
     void unknownIconIsEmpty();
+    void iconsFollowThePalette_data();
+    void iconsFollowThePalette();
     void pageWindowSizeFitsTheScreen_data();
     void pageWindowSizeFitsTheScreen();
     void showMainWidgetOpensResizablePortrait();
@@ -90,6 +99,100 @@ void TestPlatform::unknownIconIsEmpty()
     QVERIFY(Resource::loadPixmap("tavro/nothing").isNull());
     QVERIFY(Resource::loadPixmap("").isNull());
     QVERIFY(Resource::findPixmap("point").isEmpty());
+}
+
+namespace {
+
+// The contrast ratio of two colours as the accessibility guidelines define it, 1 to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Button, QPalette::Base })
+        palette.setColor(role, QColor(0x35, 0x35, 0x35));
+    for (const QPalette::ColorRole role :
+         { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+        palette.setColor(role, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x90, 0x90, 0x90));
+    return palette;
+}
+
+} // namespace
+
+void TestPlatform::iconsFollowThePalette_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dark");
+    for (const char *name : { "tavro/point", "tavro/two", "tavro/space", "tavro/backspace",
+                              "tavro/delline", "tavro/enter", "tavro/undo", "tavro/redo" }) {
+        QTest::addRow("%s, light", name) << QString::fromLatin1(name) << false;
+        QTest::addRow("%s, dark", name) << QString::fromLatin1(name) << true;
+    }
+}
+
+void TestPlatform::iconsFollowThePalette()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    if (dark) {
+        QApplication::setPalette(darkPalette());
+    }
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+
+    // A tool button as the tool bars have them, read back: the picture's ink stands out from
+    // the background it is drawn on, as text does (at least a stroke's worth of pixels; the
+    // red and blue marks and the white of a page do not count on every palette).
+    QToolButton button;
+    button.setAutoRaise(true);
+    button.setIconSize(QSize(24, 24));
+    button.setIcon(Resource::loadIcon(name));
+    button.resize(32, 32);
+    const QImage image = button.grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    QCOMPARE(background, QApplication::palette().color(QPalette::Window));
+    int inked = 0;
+    int clear = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel != background) {
+                ++inked;
+                clear += contrast(pixel, background) >= 3.0 ? 1 : 0;
+            }
+        }
+    }
+    QVERIFY(inked > 24 * 24 / 50);
+    QVERIFY2(clear >= 2 * 24, qPrintable(QStringLiteral("%1 of %2").arg(clear).arg(inked)));
+    // The ink is the palette's: the button text colour on the dark one.
+    if (dark) {
+        const QImage ink = Resource::loadIcon(name).pixmap(QSize(24, 24)).toImage();
+        bool found = false;
+        for (int y = 0; y < ink.height() && !found; ++y) {
+            for (int x = 0; x < ink.width() && !found; ++x) {
+                const QColor pixel = ink.pixelColor(x, y);
+                found = pixel.alpha() == 255 && pixel.rgb() == QColor(0xee, 0xee, 0xee).rgb();
+            }
+        }
+        QVERIFY(found);
+        // Disabled buttons take the disabled text colour, still apart from the background.
+        const QImage disabled
+            = Resource::loadIcon(name).pixmap(QSize(24, 24), QIcon::Disabled).toImage();
+        QVERIFY(disabled != ink);
+    }
 }
 
 void TestPlatform::pageWindowSizeFitsTheScreen_data()

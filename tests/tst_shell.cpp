@@ -172,6 +172,8 @@ private slots:
     void destructiveBoxesDefaultToCancel();
     void windowHasItsIcon();
     void sessionKeepsPlaceAndPage();
+    void sessionIsWrittenOnlyToARegularFile_data();
+    void sessionIsWrittenOnlyToARegularFile();
     void sessionRecordsThatAreNoneChangeNothing_data();
     void sessionRecordsThatAreNoneChangeNothing();
 
@@ -972,6 +974,45 @@ void tst_Shell::sessionKeepsPlaceAndPage()
     QCOMPARE(again.currentPage(), page(again, 2));
     QCOMPARE(texts(*again.document()), (QStringList { "c", "" }));
     QCOMPARE(again.windowTitle(), QStringLiteral("Tavro — page 2"));
+}
+
+void tst_Shell::sessionIsWrittenOnlyToARegularFile_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("link to a file") << QStringLiteral("link");
+    QTest::newRow("link to nothing") << QStringLiteral("dangling");
+    QTest::newRow("folder") << QStringLiteral("folder");
+}
+
+void tst_Shell::sessionIsWrittenOnlyToARegularFile()
+{
+    QFETCH(QString, entry);
+    const QString path = TavroSession::settingsPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString target = QFileInfo(path).absolutePath() + QStringLiteral("/elsewhere");
+    const QByteArray precious("[other]\nkept=1\n");
+    if (entry == QLatin1String("link")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(precious) == precious.size());
+        file.close();
+        QVERIFY(QFile::link(target, path));
+    } else if (entry == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(target, path));
+    } else {
+        QVERIFY(QDir().mkdir(path));
+    }
+    openThreePages();
+    QVERIFY(!TavroSession::save(*m_window));
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), entry != QLatin1String("folder"));
+    QCOMPARE(after.isDir(), entry == QLatin1String("folder"));
+    if (entry == QLatin1String("link")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), precious);
+    } else {
+        QCOMPARE(QFileInfo::exists(target), false);
+    }
 }
 
 void tst_Shell::sessionRecordsThatAreNoneChangeNothing_data()

@@ -147,16 +147,12 @@ void TestUndo::editMenuBesideTheMenu()
 
     QCOMPARE(window.undoAction()->objectName(), QString("undoAction"));
     QCOMPARE(window.redoAction()->objectName(), QString("redoAction"));
-    // The platform's keys, but for Alt+Backspace and Alt+Shift+Backspace, which stay the
-    // page's Backspace.
-    QList<QKeySequence> undoKeys = QKeySequence::keyBindings(QKeySequence::Undo);
-    undoKeys.removeAll(QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
-    redoKeys.removeAll(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Backspace));
-    QVERIFY(undoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
-    QVERIFY(redoKeys.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
-    QCOMPARE(window.undoAction()->shortcuts(), undoKeys);
-    QCOMPARE(window.redoAction()->shortcuts(), redoKeys);
+    // The README's keys whatever the platform's lists say; Alt+Backspace stays the page's.
+    QCOMPARE(window.undoAction()->shortcuts(),
+             (QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_Z) }));
+    QCOMPARE(window.redoAction()->shortcuts(),
+             (QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Y) }));
 
     // Nothing to take back on a page just opened, and the buttons follow the entries.
     QToolButton *undoButton = button(window, "tavro/undo");

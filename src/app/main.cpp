@@ -1,12 +1,65 @@
 #include "qpeapplication.h"
 #include "tavro.h"
+#include "tavrocommandline.h"
 #include "tavropaths.h"
 #include "tavrosession.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The folder of --home as bytes, made absolute so that it names the same folder wherever
+// the program looks from; empty when it is no folder.
+QByteArray absoluteFolder(const QByteArray &folder)
+{
+    struct stat info
+    {
+    };
+    if (::stat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return QByteArray();
+    }
+    if (folder.startsWith('/')) {
+        return folder;
+    }
+    char *const here = ::getcwd(nullptr, 0);
+    const QByteArray absolute = here ? QByteArray(here) + '/' + folder : QByteArray();
+    std::free(here);
+    return absolute;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    const TavroCommandLine options = TavroCommandLine::parse(argc, argv);
+    switch (options.action()) {
+    case TavroCommandLine::ShowHelp:
+        std::fputs(qPrintable(TavroCommandLine::usage()), stdout);
+        return 0;
+    case TavroCommandLine::ShowVersion:
+        std::fputs(qPrintable(TavroCommandLine::versionText()), stdout);
+        return 0;
+    case TavroCommandLine::UsageError:
+        std::fprintf(stderr, "tavro: %s\nTry 'tavro --help' for more information.\n",
+                     qPrintable(options.error()));
+        return 2;
+    case TavroCommandLine::Run:
+        break;
+    }
+    if (!options.homeFolder().isEmpty()) {
+        const QByteArray home = absoluteFolder(options.homeFolder());
+        if (home.isEmpty()) {
+            std::fprintf(stderr, "tavro: --home %s: no such folder\n",
+                         options.homeFolder().constData());
+            return 2;
+        }
+        setHomeOverride(home);
+    }
+
     // Without a window system Qt would abort; say why instead.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {

@@ -31,26 +31,24 @@ TavroHistoryActions::TavroHistoryActions(QWidget *window,
     , m_histories(new QUndoGroup(this))
 {
     const auto makeAction = [window](const QString &verb, const char *name, const char *iconName,
-                                     QKeySequence::StandardKey keys) {
+                                     const QList<QKeySequence> &keys) {
         auto *action = new QAction(verb, window);
         action->setObjectName(QString::fromLatin1(name));
         action->setIcon(Resource::loadIcon(QString::fromLatin1(iconName)));
-        // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y. Some desktops add Alt+Backspace to Undo, but the
-        // page takes Backspace whatever the modifiers, so that binding stays the page's.
-        QList<QKeySequence> bindings = QKeySequence::keyBindings(keys);
-        bindings.removeIf([](const QKeySequence &binding) {
-            return binding.count() == 1 && binding[0].key() == Qt::Key_Backspace;
-        });
-        action->setShortcuts(bindings);
+        action->setShortcuts(keys);
         action->setEnabled(false);
         // The window carries the keys too, so they work whether or not the menu was opened.
         window->addAction(action);
         return action;
     };
-    m_undoAction
-        = makeAction(QStringLiteral("Undo"), "undoAction", "tavro/undo", QKeySequence::Undo);
-    m_redoAction
-        = makeAction(QStringLiteral("Redo"), "redoAction", "tavro/redo", QKeySequence::Redo);
+    // The keys the README gives, on every platform: the platform's own lists differ (X11
+    // has no Ctrl+Y for Redo), and some desktops add Alt+Backspace, which stays the page's
+    // Backspace whatever the modifiers.
+    m_undoAction = makeAction(QStringLiteral("Undo"), "undoAction", "tavro/undo",
+                              { QKeySequence(Qt::CTRL | Qt::Key_Z) });
+    m_redoAction = makeAction(
+        QStringLiteral("Redo"), "redoAction", "tavro/redo",
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
     connect(m_undoAction, &QAction::triggered, this, [this] { m_currentPage()->undo(); });
     connect(m_redoAction, &QAction::triggered, this, [this] { m_currentPage()->redo(); });
 

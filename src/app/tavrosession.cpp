@@ -1,5 +1,6 @@
 #include "tavrosession.h"
 
+#include "filestatus.h"
 #include "tavro.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
@@ -21,6 +22,12 @@ QString TavroSession::settingsPath()
 
 bool TavroSession::save(const Tavro &window)
 {
+    // QSettings writes through a link and replaces whatever it leads to (a root run on a
+    // planted link replaces any file): the settings go only into a regular file or a new one.
+    const FileStatus entry = FileStatus::ofEntry(settingsPath());
+    if (entry.isLink || (entry.exists() && entry.kind != FileStatus::Regular)) {
+        return false;
+    }
     QSettings settings(settingsPath(), QSettings::IniFormat);
     settings.setValue(GeometryKey, window.saveGeometry());
     settings.setValue(PageKey, window.currentPage()->pageNumber());

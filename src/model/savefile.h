@@ -57,6 +57,11 @@ inline bool syncFolder(const QString &folder)
 inline QString folderOf(const QString &path)
 {
     const QFileInfo info(path);
+    // Only a link is resolved: the folder's own name may be one that the canonical name
+    // cannot spell (a folder held open through /proc/self/fd for a name that is not UTF-8).
+    if (!info.isSymLink()) {
+        return info.absolutePath();
+    }
     const QString target = info.canonicalFilePath();
     return target.isEmpty() ? info.absolutePath() : QFileInfo(target).absolutePath();
 }

@@ -1,5 +1,7 @@
 #include "resource.h"
 
+#include "paletteiconengine.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -37,7 +39,9 @@ QString Resource::findPixmap(const QString &name)
 QIcon Resource::loadIcon(const QString &name)
 {
     const QString path = findPixmap(name);
-    return path.isEmpty() ? QIcon() : QIcon(path);
+    // The engine draws the picture as designed on a light palette, and in the palette's
+    // text colour on a dark one.
+    return path.isEmpty() ? QIcon() : QIcon(new PaletteIconEngine(path));
 }
 
 QPixmap Resource::loadPixmap(const QString &name)
