@@ -148,7 +148,7 @@ void scrollByPage(benchmark::State &state, int glyphs)
         return;
     }
     TavroWidget &widget = page.widget();
-    const int middle = widget.layout().lineCount() * (CharHeight + CharHeight / 8) / 2;
+    const int middle = widget.pageLayout().lineCount() * (CharHeight + CharHeight / 8) / 2;
     widget.setScrollOffset(middle);
     int step = 0;
     for (auto _ : state) {
@@ -181,8 +181,8 @@ std::optional<double> flowCacheBytesPerCharacter()
         page.widget().slotBS();
     }
     const int count = pageOfGlyphs(glyphs)->count();
-    const qint64 bytes = page.widget().layout().memoryBytes();
+    const qint64 bytes = page.widget().pageLayout().memoryBytes();
     std::printf("Flow caches: %.1f MiB for %d characters (%d lines) of the 1,000,000-glyph page\n",
-                bytes / 1048576.0, count, page.widget().layout().lineCount());
+                bytes / 1048576.0, count, page.widget().pageLayout().lineCount());
     return double(bytes) / count;
 }

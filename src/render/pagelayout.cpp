@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -213,7 +214,7 @@ int PageLayout::hitTest(int px, int py, int lineSpacing)
 
 bool PageLayout::exceedsLines(int wrapWidth, qint64 maxLines)
 {
-    update();
+    updateWidths();
     qint64 penX = 0;
     qint64 lines = 1;
     const int count = m_document->count();
@@ -237,10 +238,30 @@ qint64 PageLayout::memoryBytes() const
     return qint64(m_widths.capacity() * sizeof(int) + m_lineStarts.capacity() * sizeof(int));
 }
 
+PageLayout::LineRange PageLayout::takeChangedLines()
+{
+    update();
+    return std::exchange(m_changedLines, LineRange());
+}
+
+void PageLayout::noteChangedLines(int first, int last)
+{
+    m_changedLines.first = std::min(m_changedLines.first, first);
+    m_changedLines.last = std::max(m_changedLines.last, last);
+}
+
 void PageLayout::update()
 {
+    updateWidths();
+    if (!m_valid) {
+        flowAllLines();
+    }
+}
+
+void PageLayout::updateWidths()
+{
     const quint64 revision = m_document->revision();
-    if (m_widthsValid && m_valid && revision == m_revision) {
+    if (m_widthsValid && revision == m_revision) {
         return;
     }
     const int count = m_document->count();
@@ -250,7 +271,7 @@ void PageLayout::update()
     const bool spliceable = change && change->unchangedPrefix >= 0 && change->unchangedSuffix >= 0
         && qint64(change->unchangedPrefix) + change->unchangedSuffix <= qMin(count, oldCount);
     if (!spliceable) {
-        rebuild();
+        rebuildWidths();
         return;
     }
     const int prefix = change->unchangedPrefix;
@@ -266,17 +287,14 @@ void PageLayout::update()
     for (int i = prefix; i < prefix + newMiddle; ++i) {
         m_widths[size_t(i)] = m_document->at(i).width(m_charHeight);
     }
+    // Lines not set yet are set whole when they are next needed.
     if (m_valid) {
         reflow(prefix, count - suffix, newMiddle - oldMiddle);
-    } else {
-        m_lineStarts.clear();
-        reflow(0, count + 1, 0);
-        m_valid = true;
     }
     m_revision = revision;
 }
 
-void PageLayout::rebuild()
+void PageLayout::rebuildWidths()
 {
     const int count = m_document->count();
     m_widths.clear();
@@ -285,11 +303,16 @@ void PageLayout::rebuild()
     for (int i = 0; i < count; ++i) {
         m_widths.push_back(m_document->at(i).width(m_charHeight));
     }
-    m_lineStarts.clear();
-    reflow(0, count + 1, 0);
-    m_lineStarts.shrink_to_fit();
     m_revision = m_document->revision();
     m_widthsValid = true;
+    m_valid = false;
+}
+
+void PageLayout::flowAllLines()
+{
+    m_lineStarts.clear();
+    reflow(0, int(m_widths.size()) + 1, 0);
+    m_lineStarts.shrink_to_fit();
     m_valid = true;
 }
 
@@ -351,6 +374,15 @@ void PageLayout::reflow(int from, int tailStart, int shift)
         return size_t(after - m_lineStarts.cbegin()) - 1;
     };
 
+    // The newest fresh line is the same as old line `oldLine` from here on, and so is every
+    // line after it: the lines from the flow's first to the one before are new, and with them
+    // every later line if the same lines now stand at other line numbers.
+    const auto noteJoin = [&](size_t oldLine) {
+        const size_t sameLine = kept + fresh.size() - 1;
+        noteChangedLines(int(kept) - 1,
+                         sameLine == oldLine ? int(sameLine) - 1 : LineRange::ToTheEnd);
+    };
+
     for (; i < count; ++i) {
         const int w = m_widths[size_t(i)];
         if (!placedAtLineStart && penX + w > wrapWidth) {
@@ -362,6 +394,7 @@ void PageLayout::reflow(int from, int tailStart, int shift)
             if (i >= tailStart) {
                 const qint64 oldLine = oldLineStartingAt(i - shift);
                 if (oldLine >= 0) {
+                    noteJoin(size_t(oldLine));
                     joinOldLines(size_t(oldLine) + 1);
                     return;
                 }
@@ -375,6 +408,7 @@ void PageLayout::reflow(int from, int tailStart, int shift)
             fresh.push_back(i + 1);
             // A line break of the unchanged tail: the same fresh line followed it before.
             if (i >= tailStart) {
+                noteJoin(oldLineOf(i - shift) + 1);
                 joinOldLines(oldLineOf(i - shift) + 2);
                 return;
             }
@@ -382,4 +416,5 @@ void PageLayout::reflow(int from, int tailStart, int shift)
     }
     m_lineStarts.resize(kept);
     m_lineStarts.insert(m_lineStarts.end(), fresh.cbegin(), fresh.cend());
+    noteChangedLines(int(kept) - 1, LineRange::ToTheEnd);
 }
