@@ -81,6 +81,9 @@ void TavroWidget::slotTimeOut()
 
 void TavroWidget::setCursorAt(int x, int y)
 {
+    // The bar first: a page just loaded whose bar comes or goes is flowed once, at the width
+    // it is shown at, and the tap is looked up in that flow.
+    updateScrolling(false);
     m_cursorIndex = m_layout.hitTest(x, y, m_lineSpacing);
     repaintPage();
 }
