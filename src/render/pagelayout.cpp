@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -112,6 +113,19 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
             lastLine = -1;
         }
     }
+    // The painter's columns, where its rows are limited. A character drawn at x stays within
+    // columns x .. x + its width (a glyph reaches x + h * (box width - 1) / D of its width
+    // h * box width / D, a symbol its width less one), so one wholly outside is left out.
+    qint64 leftColumn = std::numeric_limits<qint64>::min();
+    qint64 rightColumn = std::numeric_limits<qint64>::max();
+    if (rows.limited) {
+        QRect area(0, 0, painter->device()->width(), painter->device()->height());
+        if (painter->hasClipping()) {
+            area &= painter->clipBoundingRect().toAlignedRect();
+        }
+        leftColumn = area.left();
+        rightColumn = area.right();
+    }
 
     const QPen ruledPen(RuledLineColor, 1);
     const QPen cursorPen(CursorColor, 1);
@@ -129,6 +143,11 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
         qint64 penX = 0;
         for (int i = m_lineStarts[size_t(line)], end = lineEnd(int(line)); i < end; ++i) {
             const int x = clampToInt(penX);
+            const int w = m_widths[size_t(i)];
+            penX += qint64(w) + m_charSpacing;
+            if (x > rightColumn || qint64(x) + w < leftColumn) {
+                continue;
+            }
             if (i == cursor) {
                 painter->setPen(cursorPen);
                 painter->drawLine(x, clampToInt(rowOnPainter - 1), x,
@@ -136,7 +155,6 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
             }
             painter->setPen(qint64(i) == qint64(cursor) - 1 ? cursorPen : inkPen);
             m_document->at(i).draw(painter, x, y, h);
-            penX += qint64(m_widths[size_t(i)]) + m_charSpacing;
         }
     }
     painter->restore();
