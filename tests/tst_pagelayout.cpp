@@ -68,6 +68,7 @@ private slots:
     void changedLinesHoldEveryChange_data();
     void changedLinesHoldEveryChange();
     void barTestSetsNoLines();
+    void clippedPaintMatchesWholePaint();
 
 private:
     // Compares the kept layout with the flow walked from the first character.
@@ -306,6 +307,46 @@ void tst_PageLayout::barTestSetsNoLines()
     kept.setFlow(180, H, 6);
     QCOMPARE(kept.lineCount(), document.lineCount(180, H, 6));
     QVERIFY(kept.memoryBytes() > qint64(document.count() * sizeof(int)));
+}
+
+// A view repaints a band or a rectangle of its kept canvas: inside the clip the pixels are
+// those of the whole page painted, the cursor included, though only part of it is drawn.
+void tst_PageLayout::clippedPaintMatchesWholePaint()
+{
+    QRandomGenerator random(13);
+    TavroDocument document;
+    for (int i = 0; i < 400; ++i) {
+        document.insertAt(document.count() - 1, randomCharacter(random));
+    }
+    const int W = 180;
+    const int s = 6;
+    const int l = 2;
+    const QSize view(W + 20, 300);
+    PageLayout kept(&document);
+    kept.setFlow(W, H, s);
+    for (int round = 0; round < 40; ++round) {
+        const int cursor = random.bounded(document.count());
+        const int offset = round % 2 == 0 ? 0 : random.bounded(600);
+        const QImage whole
+            = painted([&](QPainter *painter) { kept.paint(painter, cursor, l, offset); }, view);
+        const QRect clip(random.bounded(view.width()), random.bounded(view.height()),
+                         1 + random.bounded(60), 1 + random.bounded(80));
+        const QImage part = painted(
+            [&](QPainter *painter) {
+                painter->setClipRect(clip);
+                kept.paint(painter, cursor, l, offset);
+            },
+            view);
+        const QRect inside = clip & QRect(QPoint(0, 0), view);
+        if (part.copy(inside) != whole.copy(inside)) {
+            QFAIL(qPrintable(QStringLiteral("round %1: clip %2, %3 %4 x %5")
+                                 .arg(round)
+                                 .arg(clip.x())
+                                 .arg(clip.y())
+                                 .arg(clip.width())
+                                 .arg(clip.height())));
+        }
+    }
 }
 
 QTEST_MAIN(tst_PageLayout)
