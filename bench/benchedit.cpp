@@ -100,7 +100,7 @@ void editPage(PageEditor &editor, const TavroDocument &document)
     }
 }
 
-// The body of the surface's commit (TavroWidget::slotTimeOut()): a glyph on the stroke's
+// The body of the surface's commit (TavroWidget::insertGlyph()): a glyph on the stroke's
 // arrays put at the cursor, and the page repainted at once. Both sides run this very code
 // and differ only in whether the glyph goes in through the page's history.
 void glyphCommit(benchmark::State &state, bool withHistory)

@@ -1,6 +1,8 @@
 #include "benchpages.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -82,4 +84,14 @@ TavroDocument benchPageOfGlyphs(int glyphs)
 TavroDocument benchPageOfCharacters(int characters)
 {
     return page([characters](int made, int) { return made < characters; });
+}
+
+TavroDocument *sharedBenchPageOfGlyphs(int glyphs)
+{
+    static std::map<int, std::unique_ptr<TavroDocument>> pages;
+    std::unique_ptr<TavroDocument> &page = pages[glyphs];
+    if (!page) {
+        page = std::make_unique<TavroDocument>(benchPageOfGlyphs(glyphs));
+    }
+    return page.get();
 }

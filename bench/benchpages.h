@@ -17,4 +17,8 @@ TavroDocument benchPageOfGlyphs(int glyphs);
 // A page of exactly `characters` characters before the end marker.
 TavroDocument benchPageOfCharacters(int characters);
 
+// benchPageOfGlyphs(glyphs), made once per run and kept for every benchmark that shows it: a
+// page of a million glyphs takes seconds to make. Whoever edits it puts it back as it was.
+TavroDocument *sharedBenchPageOfGlyphs(int glyphs);
+
 #endif // BENCHPAGES_H

@@ -11,8 +11,6 @@
 
 #include <cstdio>
 #include <limits>
-#include <map>
-#include <memory>
 
 namespace {
 
@@ -21,23 +19,12 @@ const int PageWidth = 480;
 const int PageHeight = 640;
 const int CharHeight = 24;
 
-// Made once per run: a page of a million glyphs takes seconds to make.
-TavroDocument *pageOfGlyphs(int glyphs)
-{
-    static std::map<int, std::unique_ptr<TavroDocument>> pages;
-    std::unique_ptr<TavroDocument> &page = pages[glyphs];
-    if (!page) {
-        page = std::make_unique<TavroDocument>(benchPageOfGlyphs(glyphs));
-    }
-    return page.get();
-}
-
 // A shown page widget whose cursor stands before the end marker, the end of the page in view.
 class ShownPage
 {
 public:
     explicit ShownPage(int glyphs)
-        : m_document(pageOfGlyphs(glyphs))
+        : m_document(sharedBenchPageOfGlyphs(glyphs))
         , m_widget(nullptr, "page", m_document, false)
     {
         m_widget.setDimensions(CharHeight, CharHeight / 4, CharHeight / 8);
@@ -148,7 +135,7 @@ void scrollByPage(benchmark::State &state, int glyphs)
         return;
     }
     TavroWidget &widget = page.widget();
-    const int middle = widget.layout().lineCount() * (CharHeight + CharHeight / 8) / 2;
+    const int middle = widget.pageLayout().lineCount() * (CharHeight + CharHeight / 8) / 2;
     widget.setScrollOffset(middle);
     int step = 0;
     for (auto _ : state) {
@@ -180,9 +167,9 @@ std::optional<double> flowCacheBytesPerCharacter()
         page.widget().commitPendingGlyph();
         page.widget().slotBS();
     }
-    const int count = pageOfGlyphs(glyphs)->count();
-    const qint64 bytes = page.widget().layout().memoryBytes();
+    const int count = sharedBenchPageOfGlyphs(glyphs)->count();
+    const qint64 bytes = page.widget().pageLayout().memoryBytes();
     std::printf("Flow caches: %.1f MiB for %d characters (%d lines) of the 1,000,000-glyph page\n",
-                bytes / 1048576.0, count, page.widget().layout().lineCount());
+                bytes / 1048576.0, count, page.widget().pageLayout().lineCount());
     return double(bytes) / count;
 }

@@ -11,6 +11,7 @@
 #include "benchedit.h"
 #include "benchexport.h"
 #include "benchpages.h"
+#include "benchrepaint.h"
 #include "benchscroll.h"
 #include "segmentrecorder.h"
 #include "tavrodocument.h"
@@ -568,6 +569,10 @@ void registerBenchmarks()
     add("LongPage_Tap_1000Glyphs", tapAtEnd, 1000);
     add("LongPage_ScrollByPage_1000000Glyphs", scrollByPage, 1000000);
     add("LongPage_Repaint_1000Glyphs", repaintView, 1000);
+    addSwinging("ViewRepaint_Commit_FullView", commitOnFullView);
+    addSwinging("ViewRepaint_BlitWholeCanvas", blitWholeCanvas);
+    add("ViewRepaint_Commit_1000000GlyphsWithBar", commitOnLongPageWithBar);
+    add("ViewRepaint_Commit_1000GlyphsWithoutBar", commitOnShortPageWithoutBar);
 }
 
 } // namespace
@@ -658,6 +663,12 @@ int main(int argc, char *argv[])
         { "scroll by a page on 1,000,000 glyphs / full repaint of 1,000",
           ratio(times, "LongPage_ScrollByPage_1000000Glyphs", "LongPage_Repaint_1000Glyphs"), 1.5 },
         { "flow caches of a view, bytes a character (1,000,000 glyphs)", flowCacheBytes, 16 },
+        { "glyph commit and repaint on a full 480 x 600 view / blit of the whole canvas",
+          ratio(times, "ViewRepaint_Commit_FullView", "ViewRepaint_BlitWholeCanvas"), 2 },
+        { "the same on 1,000,000 glyphs, scroll bar shown / on 1,000 glyphs, no bar",
+          ratio(times, "ViewRepaint_Commit_1000000GlyphsWithBar",
+                "ViewRepaint_Commit_1000GlyphsWithoutBar"),
+          1.2 },
         { "pen move on 10,000 characters with autosave / without",
           ratio(times, "Autosave_PenMove_Saving", "Autosave_PenMove_NotSaving"), 1.1 },
         { "glyph commit on 10,000 characters with autosave / without",

@@ -65,6 +65,10 @@ private slots:
     void followsEdits();
     void followsWholesaleChanges();
     void paintsOnlyWhatIsShownShifted();
+    void changedLinesHoldEveryChange_data();
+    void changedLinesHoldEveryChange();
+    void barTestSetsNoLines();
+    void clippedPaintMatchesWholePaint();
 
 private:
     // Compares the kept layout with the flow walked from the first character.
@@ -198,6 +202,150 @@ void tst_PageLayout::paintsOnlyWhatIsShownShifted()
         const QImage view = painted(
             [&](QPainter *painter) { kept.paint(painter, cursor, l, offset); }, QSize(W, 100));
         QCOMPARE(view, page.copy(0, offset, W, 100));
+    }
+}
+
+void tst_PageLayout::changedLinesHoldEveryChange_data()
+{
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<int>("editsBetweenLooks");
+    QTest::addColumn<bool>("atTheEnd");
+    // Edits at random places between two looks mostly leave some lines alone.
+    QTest::addColumn<bool>("somePartial");
+    QTest::newRow("one edit between looks") << 4 << 1 << false << true;
+    QTest::newRow("a few edits between looks") << 5 << 4 << false << true;
+    QTest::newRow("more edits than the document logs") << 6 << 30 << false << false;
+    QTest::newRow("writing at the end") << 8 << 1 << true << true;
+}
+
+// Painted before and after edits, the page differs only in the rows of the lines the layout
+// says changed, each reaching from the baseline above it to its own.
+void tst_PageLayout::changedLinesHoldEveryChange()
+{
+    QFETCH(int, seed);
+    QFETCH(int, editsBetweenLooks);
+    QFETCH(bool, atTheEnd);
+    QFETCH(bool, somePartial);
+    QRandomGenerator random { quint32(seed) };
+    TavroDocument document;
+    for (int i = 0; i < 200; ++i) {
+        document.insertAt(random.bounded(document.count()), randomCharacter(random));
+    }
+    const int W = 200;
+    const int s = 6;
+    const int l = 3;
+    const int pitch = H + l;
+    PageLayout kept(&document);
+    kept.setFlow(W, H, s);
+    const PageLayout::LineRange first = kept.takeChangedLines();
+    QCOMPARE(first.first, 0);
+    QCOMPARE(first.last, PageLayout::LineRange::ToTheEnd);
+    QVERIFY(kept.takeChangedLines().isEmpty());
+
+    const auto paintedPage = [&](int rows) {
+        return painted([&](QPainter *painter) { document.paintPage(painter, -1, W, H, s, l); },
+                       QSize(W, rows));
+    };
+    int changesSeen = 0;
+    int partialChanges = 0;
+    for (int look = 0; look < 80; ++look) {
+        const TavroDocument before = document;
+        const int linesBefore = document.lineCount(W, H, s);
+        for (int edit = 0; edit < editsBetweenLooks; ++edit) {
+            const int count = document.count();
+            const int at = atTheEnd ? count - 1 : random.bounded(count);
+            if (random.bounded(3) == 0 && at > 0) {
+                document.removeAt(at - 1);
+            } else {
+                document.insertAt(at, randomCharacter(random));
+            }
+        }
+        const PageLayout::LineRange changed = kept.takeChangedLines();
+        const int lines = qMax(linesBefore, document.lineCount(W, H, s));
+        const int rows = (lines + 1) * pitch;
+        const QImage after = paintedPage(rows);
+        const QImage old = painted(
+            [&](QPainter *painter) { before.paintPage(painter, -1, W, H, s, l); }, QSize(W, rows));
+        for (int y = 0; y < rows; ++y) {
+            // Line k reaches rows k * P - 1 .. k * P + P - 1.
+            const int lineBelow = (y + 1) / pitch;
+            const int lineOwning = y / pitch;
+            const bool mayChange = !changed.isEmpty()
+                && ((lineOwning >= changed.first && lineOwning <= changed.last)
+                    || (lineBelow >= changed.first && lineBelow <= changed.last));
+            if (!mayChange && memcmp(old.constScanLine(y), after.constScanLine(y), size_t(W) * 4)) {
+                QFAIL(qPrintable(QStringLiteral("look %1: row %2 changed outside lines %3 .. %4")
+                                     .arg(look)
+                                     .arg(y)
+                                     .arg(changed.first)
+                                     .arg(changed.last)));
+            }
+        }
+        if (!changed.isEmpty()) {
+            ++changesSeen;
+            partialChanges += changed.first > 0 || changed.last != PageLayout::LineRange::ToTheEnd;
+        }
+    }
+    QVERIFY(changesSeen > 0);
+    // Not everything, every time: the ranges are worth keeping.
+    QVERIFY(!somePartial || partialChanges > changesSeen / 2);
+}
+
+// A view asks whether the page needs a scroll bar before it knows the width it wraps at: the
+// question measures the characters but sets no lines, which come only at the final width.
+void tst_PageLayout::barTestSetsNoLines()
+{
+    TavroDocument document;
+    for (int i = 0; i < 1000; ++i) {
+        document.insertAt(0, glyphOfWidth(20));
+    }
+    PageLayout kept(&document);
+    kept.setFlow(200, H, 6);
+    QVERIFY(kept.exceedsLines(200, 10));
+    QVERIFY(!kept.exceedsLines(200, 1000));
+    QCOMPARE(kept.memoryBytes(), qint64(document.count() * sizeof(int)));
+    kept.setFlow(180, H, 6);
+    QCOMPARE(kept.lineCount(), document.lineCount(180, H, 6));
+    QVERIFY(kept.memoryBytes() > qint64(document.count() * sizeof(int)));
+}
+
+// A view repaints a band or a rectangle of its kept canvas: inside the clip the pixels are
+// those of the whole page painted, the cursor included, though only part of it is drawn.
+void tst_PageLayout::clippedPaintMatchesWholePaint()
+{
+    QRandomGenerator random(13);
+    TavroDocument document;
+    for (int i = 0; i < 400; ++i) {
+        document.insertAt(document.count() - 1, randomCharacter(random));
+    }
+    const int W = 180;
+    const int s = 6;
+    const int l = 2;
+    const QSize view(W + 20, 300);
+    PageLayout kept(&document);
+    kept.setFlow(W, H, s);
+    for (int round = 0; round < 40; ++round) {
+        const int cursor = random.bounded(document.count());
+        const int offset = round % 2 == 0 ? 0 : random.bounded(600);
+        const QImage whole
+            = painted([&](QPainter *painter) { kept.paint(painter, cursor, l, offset); }, view);
+        const QRect clip(random.bounded(view.width()), random.bounded(view.height()),
+                         1 + random.bounded(60), 1 + random.bounded(80));
+        const QImage part = painted(
+            [&](QPainter *painter) {
+                painter->setClipRect(clip);
+                kept.paint(painter, cursor, l, offset);
+            },
+            view);
+        const QRect inside = clip & QRect(QPoint(0, 0), view);
+        if (part.copy(inside) != whole.copy(inside)) {
+            QFAIL(qPrintable(QStringLiteral("round %1: clip %2, %3 %4 x %5")
+                                 .arg(round)
+                                 .arg(clip.x())
+                                 .arg(clip.y())
+                                 .arg(clip.width())
+                                 .arg(clip.height())));
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -111,6 +113,19 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
             lastLine = -1;
         }
     }
+    // The painter's columns, where its rows are limited. A character drawn at x stays within
+    // columns x .. x + its width (a glyph reaches x + h * (box width - 1) / D of its width
+    // h * box width / D, a symbol its width less one), so one wholly outside is left out.
+    qint64 leftColumn = std::numeric_limits<qint64>::min();
+    qint64 rightColumn = std::numeric_limits<qint64>::max();
+    if (rows.limited) {
+        QRect area(0, 0, painter->device()->width(), painter->device()->height());
+        if (painter->hasClipping()) {
+            area &= painter->clipBoundingRect().toAlignedRect();
+        }
+        leftColumn = area.left();
+        rightColumn = area.right();
+    }
 
     const QPen ruledPen(RuledLineColor, 1);
     const QPen cursorPen(CursorColor, 1);
@@ -128,6 +143,11 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
         qint64 penX = 0;
         for (int i = m_lineStarts[size_t(line)], end = lineEnd(int(line)); i < end; ++i) {
             const int x = clampToInt(penX);
+            const int w = m_widths[size_t(i)];
+            penX += qint64(w) + m_charSpacing;
+            if (x > rightColumn || qint64(x) + w < leftColumn) {
+                continue;
+            }
             if (i == cursor) {
                 painter->setPen(cursorPen);
                 painter->drawLine(x, clampToInt(rowOnPainter - 1), x,
@@ -135,7 +155,6 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
             }
             painter->setPen(qint64(i) == qint64(cursor) - 1 ? cursorPen : inkPen);
             m_document->at(i).draw(painter, x, y, h);
-            penX += qint64(m_widths[size_t(i)]) + m_charSpacing;
         }
     }
     painter->restore();
@@ -213,7 +232,7 @@ int PageLayout::hitTest(int px, int py, int lineSpacing)
 
 bool PageLayout::exceedsLines(int wrapWidth, qint64 maxLines)
 {
-    update();
+    updateWidths();
     qint64 penX = 0;
     qint64 lines = 1;
     const int count = m_document->count();
@@ -237,10 +256,30 @@ qint64 PageLayout::memoryBytes() const
     return qint64(m_widths.capacity() * sizeof(int) + m_lineStarts.capacity() * sizeof(int));
 }
 
+PageLayout::LineRange PageLayout::takeChangedLines()
+{
+    update();
+    return std::exchange(m_changedLines, LineRange());
+}
+
+void PageLayout::noteChangedLines(int first, int last)
+{
+    m_changedLines.first = std::min(m_changedLines.first, first);
+    m_changedLines.last = std::max(m_changedLines.last, last);
+}
+
 void PageLayout::update()
 {
+    updateWidths();
+    if (!m_valid) {
+        flowAllLines();
+    }
+}
+
+void PageLayout::updateWidths()
+{
     const quint64 revision = m_document->revision();
-    if (m_widthsValid && m_valid && revision == m_revision) {
+    if (m_widthsValid && revision == m_revision) {
         return;
     }
     const int count = m_document->count();
@@ -250,7 +289,7 @@ void PageLayout::update()
     const bool spliceable = change && change->unchangedPrefix >= 0 && change->unchangedSuffix >= 0
         && qint64(change->unchangedPrefix) + change->unchangedSuffix <= qMin(count, oldCount);
     if (!spliceable) {
-        rebuild();
+        rebuildWidths();
         return;
     }
     const int prefix = change->unchangedPrefix;
@@ -266,17 +305,14 @@ void PageLayout::update()
     for (int i = prefix; i < prefix + newMiddle; ++i) {
         m_widths[size_t(i)] = m_document->at(i).width(m_charHeight);
     }
+    // Lines not set yet are set whole when they are next needed.
     if (m_valid) {
         reflow(prefix, count - suffix, newMiddle - oldMiddle);
-    } else {
-        m_lineStarts.clear();
-        reflow(0, count + 1, 0);
-        m_valid = true;
     }
     m_revision = revision;
 }
 
-void PageLayout::rebuild()
+void PageLayout::rebuildWidths()
 {
     const int count = m_document->count();
     m_widths.clear();
@@ -285,11 +321,16 @@ void PageLayout::rebuild()
     for (int i = 0; i < count; ++i) {
         m_widths.push_back(m_document->at(i).width(m_charHeight));
     }
-    m_lineStarts.clear();
-    reflow(0, count + 1, 0);
-    m_lineStarts.shrink_to_fit();
     m_revision = m_document->revision();
     m_widthsValid = true;
+    m_valid = false;
+}
+
+void PageLayout::flowAllLines()
+{
+    m_lineStarts.clear();
+    reflow(0, int(m_widths.size()) + 1, 0);
+    m_lineStarts.shrink_to_fit();
     m_valid = true;
 }
 
@@ -351,6 +392,15 @@ void PageLayout::reflow(int from, int tailStart, int shift)
         return size_t(after - m_lineStarts.cbegin()) - 1;
     };
 
+    // The newest fresh line is the same as old line `oldLine` from here on, and so is every
+    // line after it: the lines from the flow's first to the one before are new, and with them
+    // every later line if the same lines now stand at other line numbers.
+    const auto noteJoin = [&](size_t oldLine) {
+        const size_t sameLine = kept + fresh.size() - 1;
+        noteChangedLines(int(kept) - 1,
+                         sameLine == oldLine ? int(sameLine) - 1 : LineRange::ToTheEnd);
+    };
+
     for (; i < count; ++i) {
         const int w = m_widths[size_t(i)];
         if (!placedAtLineStart && penX + w > wrapWidth) {
@@ -362,6 +412,7 @@ void PageLayout::reflow(int from, int tailStart, int shift)
             if (i >= tailStart) {
                 const qint64 oldLine = oldLineStartingAt(i - shift);
                 if (oldLine >= 0) {
+                    noteJoin(size_t(oldLine));
                     joinOldLines(size_t(oldLine) + 1);
                     return;
                 }
@@ -375,6 +426,7 @@ void PageLayout::reflow(int from, int tailStart, int shift)
             fresh.push_back(i + 1);
             // A line break of the unchanged tail: the same fresh line followed it before.
             if (i >= tailStart) {
+                noteJoin(oldLineOf(i - shift) + 1);
                 joinOldLines(oldLineOf(i - shift) + 2);
                 return;
             }
@@ -382,4 +434,5 @@ void PageLayout::reflow(int from, int tailStart, int shift)
     }
     m_lineStarts.resize(kept);
     m_lineStarts.insert(m_lineStarts.end(), fresh.cbegin(), fresh.cend());
+    noteChangedLines(int(kept) - 1, LineRange::ToTheEnd);
 }

@@ -3,6 +3,7 @@
 
 #include <QPoint>
 
+#include <limits>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -47,8 +48,24 @@ public:
     int hitTest(int px, int py, int lineSpacing);
 
     // Whether the flow at another wrap width needs more than maxLines lines, at this height
-    // and spacing. Walks at most the characters of the first maxLines + 1 lines.
+    // and spacing. Walks at most the characters of the first maxLines + 1 lines, and sets
+    // no lines where none are set yet, so a view can choose its wrap width first.
     bool exceedsLines(int wrapWidth, qint64 maxLines);
+
+    // Lines first .. last, both included; empty when first > last.
+    struct LineRange
+    {
+        static constexpr int ToTheEnd = std::numeric_limits<int>::max();
+        int first = ToTheEnd;
+        int last = -1;
+        bool isEmpty() const { return first > last; }
+    };
+    // The lines, in today's numbering, whose characters or places may differ from what they
+    // were at the last call: an edit's lines up to where the flow went on as before, or
+    // every line from the edit's on (last = ToTheEnd) when later lines moved up or down. A
+    // new flow (new parameters, a page loaded) changes every line. The view repaints what
+    // this gives.
+    LineRange takeChangedLines();
 
     // Bytes held by the caches.
     qint64 memoryBytes() const;
@@ -56,7 +73,11 @@ public:
 private:
     // Brings widths and lines up to the document's revision.
     void update();
-    void rebuild();
+    // Brings the widths up to it, and the lines too while they are set.
+    void updateWidths();
+    void rebuildWidths();
+    void flowAllLines();
+    void noteChangedLines(int first, int last);
     // Sets lines again from the line that holds character `from` - 1, the first `from`
     // characters being unchanged; the lines of the old layout from character `tailStart` on
     // stand `shift` characters further back than before.
@@ -81,6 +102,8 @@ private:
     // line k are m_lineStarts[k] .. lineEnd(k) - 1 (none for an empty line). One entry per
     // line; the first is 0.
     std::vector<int> m_lineStarts;
+
+    LineRange m_changedLines;
 };
 
 #endif // PAGELAYOUT_H

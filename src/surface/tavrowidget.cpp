@@ -17,25 +17,21 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include <cstdlib>
-
 namespace {
 
 const QColor PageColor(255, 255, 255);
 const QColor LiveInkColor(255, 0, 0);
 const QColor GuideColor(192, 192, 255);
 
-// Milliseconds the pen may stay up before the glyph is committed.
-const int CommitDelay = 500;
-
-// Along one axis: the pen starts, stops or reverses. A step of zero never turns, and any
-// step after a zero step does.
-bool axisTurns(int newStep, int oldStep)
-{
-    return (newStep < 0 && oldStep >= 0) || (newStep > 0 && oldStep <= 0);
-}
-
 } // namespace
+
+bool TavroWidget::CanvasView::operator==(const CanvasView &other) const
+{
+    return size == other.size && surfaceWidth == other.surfaceWidth
+        && scrollOffset == other.scrollOffset && charHeight == other.charHeight
+        && charSpacing == other.charSpacing && lineSpacing == other.lineSpacing
+        && twoLineMode == other.twoLineMode;
+}
 
 TavroWidget::TavroWidget(QWidget *parent, const char *name, TavroDocument *document, bool readOnly)
     : TavroWidget(parent, name, document, readOnly, nullptr)
@@ -69,11 +65,9 @@ TavroWidget::TavroWidget(QWidget *parent, const char *name, TavroDocument *docum
     setPalette(background);
     setAutoFillBackground(true);
 
-    // Precise, so that a pause just short of the delay never commits.
-    m_commitTimer.setTimerType(Qt::PreciseTimer);
-    m_commitTimer.setSingleShot(true);
-    m_commitTimer.setInterval(CommitDelay);
-    connect(&m_commitTimer, &QTimer::timeout, this, &TavroWidget::slotTimeOut);
+    connect(&m_capture, &StrokeCapture::inkDrawn, this, &TavroWidget::drawLiveInk);
+    connect(&m_capture, &StrokeCapture::glyphFinished, this, &TavroWidget::insertGlyph);
+    connect(&m_capture, &StrokeCapture::waitingChanged, m_editor, &PageEditor::setGlyphWaiting);
 
     m_scrollBar = new QScrollBar(Qt::Vertical, this);
     m_scrollBar->setFocusPolicy(Qt::NoFocus);
@@ -89,14 +83,19 @@ TavroWidget::~TavroWidget() = default;
 
 void TavroWidget::commitPendingGlyph()
 {
-    if (m_commitTimer.isActive()) {
-        m_commitTimer.stop();
-        slotTimeOut();
-    }
+    m_capture.commit();
+}
+
+void TavroWidget::slotTimeOut()
+{
+    m_capture.commit();
 }
 
 void TavroWidget::setCursorAt(int x, int y)
 {
+    // The bar first: a page just loaded whose bar comes or goes is flowed once, at the width
+    // it is shown at, and the tap is looked up in that flow.
+    updateScrolling(false);
     m_cursorIndex = m_layout.hitTest(x, y, m_lineSpacing);
     repaintPage();
 }
@@ -120,8 +119,9 @@ void TavroWidget::setScrollOffset(int offset)
         const QSignalBlocker blocker(m_scrollBar);
         m_scrollBar->setValue(m_scrollOffset);
     }
+    // The bar repaints itself for its new value.
     m_inkRect = QRect();
-    repaint();
+    repaint(surfaceRect());
 }
 
 void TavroWidget::updateScrolling(bool followCursor)
@@ -140,7 +140,9 @@ void TavroWidget::updateScrolling(bool followCursor)
     const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollBar);
     m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
     m_scrollBar->setVisible(needed);
+    // The lines are set only now, at the width that stays.
     m_layout.setFlow(surfaceWidth(), m_charHeight, m_charSpacing);
+    m_capture.setSurfaceSize(QSize(surfaceWidth(), height()));
 
     const qint64 pageHeight = qint64(m_layout.lineCount()) * pitch;
     const qint64 maximum = needed ? qMax(qint64(0), pageHeight - height()) : 0;
@@ -158,6 +160,7 @@ void TavroWidget::updateScrolling(bool followCursor)
         offset = qBound(qint64(0), offset, maximum);
     }
     m_scrollOffset = clampToInt(offset);
+    // The bar repaints itself when, and only when, one of these changes.
     const QSignalBlocker blocker(m_scrollBar);
     m_scrollBar->setRange(0, clampToInt(maximum));
     m_scrollBar->setPageStep(qMax(1, height()));
@@ -270,7 +273,7 @@ void TavroWidget::redo()
 
 void TavroWidget::setTwoLineMode(bool on)
 {
-    m_twoLineMode = on;
+    m_capture.setTwoLineMode(on);
     repaintPage();
 }
 
@@ -282,17 +285,14 @@ void TavroWidget::setDimensions(int charHeight, int charSpacing, int lineSpacing
     repaintPage();
 }
 
-// The glyph becomes a character at the cursor, scaled against a third of the surface's
-// height as it is now.
-void TavroWidget::slotTimeOut()
+// Scaled against a third of the surface's height as it is now, not as it was while the
+// glyph was written.
+void TavroWidget::insertGlyph(const QPolygon &points, const QBitArray &connections)
 {
     TavroChar glyph(height() / 3);
-    glyph.setStroke(m_strokePoints, m_strokeBits);
+    glyph.setStroke(points, connections);
     m_editor->insertGlyph(m_cursorIndex, glyph);
     repaintPage();
-    m_strokePoints.clear();
-    m_strokeBits.clear();
-    m_editor->setGlyphWaiting(false);
 }
 
 // --- keys --------------------------------------------------------------------------------
@@ -374,46 +374,20 @@ void TavroWidget::mousePressEvent(QMouseEvent *event)
     if (m_pointSelection || m_editor->isReadOnly()) {
         return;
     }
-    const QPoint p = event->position().toPoint();
-    if (m_twoLineMode && isInOtherHalf(p)) {
-        commitPendingGlyph();
-    }
-    m_lastPressPos = p;
-    // A further stroke of the same glyph: the wait ends without a commit.
-    if (m_commitTimer.isActive()) {
-        m_commitTimer.stop();
-        m_editor->setGlyphWaiting(false);
-    }
-    m_penPoint = p;
-    m_prevPenPoint = p;
-    appendPoint(p, false);
-    m_penDown = true;
+    // Read at every stroke: the window may have moved to another screen.
+    m_capture.setThinningDistance(thinningDistance());
+    m_capture.penDown(event->position().toPoint());
 }
 
-// Stores the turning points of the path, plus one point whenever a straight run has gone
-// the thinning distance from the last stored point, and draws every move as live ink.
 void TavroWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_readOnly) {
         event->ignore();
         return;
     }
-    // Without a handled pen-down there is no stroke to add to.
-    if (m_pointSelection || !m_penDown) {
-        return;
+    if (!m_pointSelection) {
+        m_capture.penMove(event->position().toPoint());
     }
-    const QPoint p = event->position().toPoint();
-    const QPoint newStep = p - m_penPoint;
-    const QPoint oldStep = m_penPoint - m_prevPenPoint;
-    const bool turns = axisTurns(newStep.x(), oldStep.x()) || axisTurns(newStep.y(), oldStep.y());
-    const QPoint last = m_strokePoints.constLast();
-    const qint64 distance = std::abs(qint64(p.x()) - last.x()) + std::abs(qint64(p.y()) - last.y());
-    if (turns || distance >= thinningDistance()) {
-        appendPoint(p, true);
-    }
-    drawLiveInk(m_penPoint, p);
-    m_prevPenPoint = m_penPoint;
-    m_penPoint = p;
 }
 
 void TavroWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -429,11 +403,9 @@ void TavroWidget::mouseReleaseEvent(QMouseEvent *event)
         emit pointSelected();
         return;
     }
-    // Only a stroke still open gets a pen-up point: not one already ended because the
-    // release was not coming (see hideEvent()).
-    if (m_penDown) {
-        finishStroke(p);
-    }
+    // A stroke already ended because the release was not coming (see hideEvent()) gets no
+    // pen-up point.
+    m_capture.penUp(p);
 }
 
 // Qt sends no release to a widget that is hidden while the pen is down, nor while a popup
@@ -441,8 +413,10 @@ void TavroWidget::mouseReleaseEvent(QMouseEvent *event)
 // Otherwise it would stay open without a commit timer.
 void TavroWidget::hideEvent(QHideEvent *event)
 {
-    finishStrokeWithoutRelease();
+    m_capture.endStrokeWithoutPenUp();
     m_inkRect = QRect();
+    // The shared document is about to hold another page.
+    m_canvasView.reset();
     QWidget::hideEvent(event);
 }
 
@@ -452,7 +426,7 @@ void TavroWidget::focusOutEvent(QFocusEvent *event)
     const bool blockedByModal = event->reason() == Qt::ActiveWindowFocusReason && modal != nullptr
         && modal != window()->windowHandle();
     if (event->reason() == Qt::PopupFocusReason || blockedByModal) {
-        finishStrokeWithoutRelease();
+        m_capture.endStrokeWithoutPenUp();
     }
     // No update(), unlike QWidget's: the page looks the same with and without focus, and a
     // full paint would wipe the live ink.
@@ -461,44 +435,6 @@ void TavroWidget::focusOutEvent(QFocusEvent *event)
 void TavroWidget::focusInEvent(QFocusEvent *)
 {
     // As focusOutEvent(): no update(). Focus comes with the first pen-down on the page.
-}
-
-void TavroWidget::appendPoint(const QPoint &p, bool joinedToPrevious)
-{
-    const qsizetype i = m_strokePoints.size();
-    m_strokePoints.append(p);
-    m_strokeBits.resize(i + 1);
-    m_strokeBits.setBit(i, joinedToPrevious);
-}
-
-void TavroWidget::finishStroke(const QPoint &p)
-{
-    appendPoint(p, true);
-    m_penDown = false;
-    m_commitTimer.start();
-    m_editor->setGlyphWaiting(true);
-}
-
-void TavroWidget::finishStrokeWithoutRelease()
-{
-    if (m_penDown) {
-        finishStroke(m_penPoint);
-    }
-}
-
-// Top and bottom halves on a widget taller than wide, else left and right. The midline
-// belongs to both, so a pen-down on it always counts as the other half.
-bool TavroWidget::isInOtherHalf(const QPoint &p) const
-{
-    if (!m_commitTimer.isActive()) {
-        return false;
-    }
-    if (surfaceWidth() < height()) {
-        const int mid = height() / 2;
-        return (qint64(m_lastPressPos.y()) - mid) * (qint64(p.y()) - mid) <= 0;
-    }
-    const int mid = surfaceWidth() / 2;
-    return (qint64(m_lastPressPos.x()) - mid) * (qint64(p.x()) - mid) <= 0;
 }
 
 // A sixteenth of the screen's longer side, in pixels, truncated.
@@ -525,22 +461,26 @@ void TavroWidget::drawLiveInk(const QPoint &from, const QPoint &to)
     painter.drawLine(from, to);
     painter.end();
 
-    const QRect segment = QRect(from, to).normalized().adjusted(-1, -1, 1, 1) & rect();
+    // Ink under the scroll bar is never seen; leaving it out keeps the bar from repainting.
+    const QRect segment = QRect(from, to).normalized().adjusted(-1, -1, 1, 1) & surfaceRect();
     m_inkRect |= segment;
     update(segment);
 }
 
 // --- painting ----------------------------------------------------------------------------
 
-// A paint that only shows live ink copies the canvas; every other paint (repaint(), a show,
-// a resize, an exposure) flows the page again, which wipes the ink and refreshes cursorPos.
-// A read-only view never shows ink and may be far taller than the screen inside a scroll
-// area, so it paints straight onto the widget, only the rows the paint event asks for.
+// A paint that only shows what was just painted into the canvas (live ink, changed rows)
+// copies the canvas; every other paint (repaint(), a show, a resize, an exposure) flows the
+// page again, which wipes the ink and refreshes cursorPos. A read-only view never shows ink
+// and may be far taller than the screen inside a scroll area, so it paints straight onto the
+// widget, only the rows the paint event asks for.
 void TavroWidget::paintEvent(QPaintEvent *event)
 {
-    const bool inkOnly = canvasFitsWidget() && m_inkRect.contains(event->rect());
-    if (!inkOnly) {
+    const bool canvasOnly
+        = canvasFitsWidget() && (event->region() - (m_freshRows | m_inkRect)).isEmpty();
+    if (!canvasOnly) {
         m_inkRect = QRect();
+        m_canvasView.reset();
         if (m_readOnly || !prepareCanvas()) {
             m_canvas = QPixmap();
             QPainter painter(this);
@@ -551,16 +491,24 @@ void TavroWidget::paintEvent(QPaintEvent *event)
         }
         QPainter canvasPainter(&m_canvas);
         paintPageOn(&canvasPainter);
+        // The canvas now shows every change so far.
+        m_layout.takeChangedLines();
+        m_canvasView = currentView();
+        m_canvasCursorLines = cursorLines();
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_canvas);
+    for (const QRect &area : event->region()) {
+        painter.drawPixmap(area, m_canvas,
+                           QRectF(area.topLeft() * m_canvas.devicePixelRatio(),
+                                  area.size() * m_canvas.devicePixelRatio()));
+    }
 }
 
 void TavroWidget::paintPageOn(QPainter *painter)
 {
     m_layout.setFlow(surfaceWidth(), m_charHeight, m_charSpacing);
     m_cursorPos = m_layout.paint(painter, m_cursorIndex, m_lineSpacing, m_scrollOffset);
-    if (!m_readOnly && m_twoLineMode) {
+    if (!m_readOnly && twoLineMode()) {
         const int w = surfaceWidth();
         const int h = height();
         painter->setPen(QPen(GuideColor, 1));
@@ -595,7 +543,83 @@ bool TavroWidget::canvasFitsWidget() const
 
 void TavroWidget::repaintPage()
 {
-    m_inkRect = QRect();
     updateScrolling(true);
-    repaint();
+    if (!repaintChangedRows()) {
+        m_inkRect = QRect();
+        // The bar repaints itself when its range or value changed.
+        repaint(surfaceRect());
+    }
+}
+
+bool TavroWidget::repaintChangedRows()
+{
+    // Every line of page k stays within rows k * P - 1 .. k * P + P - 1 only while
+    // 0 <= h <= P; otherwise a line can reach any row.
+    if (!isVisible() || m_readOnly || !m_canvasView || !canvasFitsWidget()
+        || !(*m_canvasView == currentView()) || m_charHeight < 0 || m_lineSpacing < 0) {
+        return false;
+    }
+    const PageLayout::LineRange cursor = cursorLines();
+    QRegion changed = QRegion(rowsOf(m_layout.takeChangedLines())) | rowsOf(m_canvasCursorLines)
+        | rowsOf(cursor) | m_inkRect;
+    changed &= surfaceRect();
+    // Within each band the clip bounds the lines painted to those that reach it, and the
+    // pixels come out as a full paint gives them.
+    QPainter painter(&m_canvas);
+    for (const QRect &band : changed) {
+        painter.setClipRect(band);
+        painter.fillRect(band, PageColor);
+        paintPageOn(&painter);
+    }
+    painter.end();
+    m_canvasCursorLines = cursor;
+    m_cursorPos = m_layout.cursorPosition(m_cursorIndex, m_lineSpacing);
+    m_inkRect = QRect();
+    m_freshRows = changed;
+    repaint(changed);
+    m_freshRows = QRegion();
+    return true;
+}
+
+TavroWidget::CanvasView TavroWidget::currentView() const
+{
+    CanvasView view;
+    view.size = size();
+    view.surfaceWidth = surfaceWidth();
+    view.scrollOffset = m_scrollOffset;
+    view.charHeight = m_charHeight;
+    view.charSpacing = m_charSpacing;
+    view.lineSpacing = m_lineSpacing;
+    view.twoLineMode = twoLineMode();
+    return view;
+}
+
+PageLayout::LineRange TavroWidget::cursorLines()
+{
+    PageLayout::LineRange lines;
+    const int count = m_document->count();
+    for (const qint64 index : { qint64(m_cursorIndex) - 1, qint64(m_cursorIndex) }) {
+        if (index >= 0 && index < count) {
+            const int line = m_layout.lineOf(int(index));
+            lines.first = qMin(lines.first, line);
+            lines.last = qMax(lines.last, line);
+        }
+    }
+    return lines;
+}
+
+QRect TavroWidget::rowsOf(const PageLayout::LineRange &lines) const
+{
+    if (lines.isEmpty()) {
+        return QRect();
+    }
+    const qint64 pitch = linePitch();
+    const qint64 top = qMax(qint64(0), lines.first * pitch - 1 - m_scrollOffset);
+    const qint64 bottom = lines.last == PageLayout::LineRange::ToTheEnd
+        ? qint64(height()) - 1
+        : qMin(qint64(height()) - 1, lines.last * pitch + pitch - 1 - m_scrollOffset);
+    if (top > bottom) {
+        return QRect();
+    }
+    return QRect(0, int(top), surfaceWidth(), int(bottom - top + 1));
 }

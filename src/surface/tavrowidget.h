@@ -3,14 +3,17 @@
 
 #include "pageeditor.h"
 #include "pagelayout.h"
+#include "strokecapture.h"
 
 #include <QBitArray>
 #include <QPixmap>
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
-#include <QTimer>
+#include <QRegion>
 #include <QWidget>
+
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QPainter;
@@ -19,11 +22,17 @@ QT_END_NAMESPACE
 
 class TavroDocument;
 
-// The writing surface of one page. It thins the pen positions of a glyph, shows them as red
-// live ink, and 500 ms after the pen is lifted (or at once when the pen comes down in the
-// other half in two-line mode) commits them as one Stroke character at the cursor. It also
-// carries the editing commands and the cursor; its PageEditor carries the commands out and
-// keeps the page's history. Every widget edits the one shared document.
+// The writing surface of one page. It hands the pen positions to its StrokeCapture, shows
+// them as red live ink, and commits each glyph the capture finishes (500 ms after the pen is
+// lifted, or at once when the pen comes down in the other half in two-line mode) as one
+// Stroke character at the cursor. It also carries the editing commands and the cursor; its
+// PageEditor carries the commands out and keeps the page's history. Every widget edits the
+// one shared document.
+//
+// An editable view paints onto a kept canvas. After an edit or a cursor move it paints again
+// only the rows whose pixels can differ (the lines the edit changed, the cursor's lines
+// before and after, the live ink) and shows just those; every other paint flows the whole
+// view. Either way the pixels are those of a full paint.
 //
 // A page taller than the widget scrolls: the widget shows the page's rows from scrollOffset()
 // on, with a scroll bar at its right edge while the page does not fit, and after every change
@@ -52,7 +61,7 @@ public:
     void setPointSelection(bool on) { m_pointSelection = on; }
 
     bool isReadOnly() const { return m_readOnly; }
-    bool twoLineMode() const { return m_twoLineMode; }
+    bool twoLineMode() const { return m_capture.twoLineMode(); }
     int charHeight() const { return m_charHeight; }
     int charSpacing() const { return m_charSpacing; }
     int lineSpacing() const { return m_lineSpacing; }
@@ -69,13 +78,16 @@ public:
     int surfaceWidth() const;
     QScrollBar *scrollBar() const { return m_scrollBar; }
     // The flow as the widget paints it; its memory is the cache of this view.
-    PageLayout &layout() { return m_layout; }
+    PageLayout &pageLayout() { return m_layout; }
 
+    // The capture of the glyph being written; its settings (the commit delay among them)
+    // may be changed. The widget feeds it the pen and commits what it finishes.
+    StrokeCapture *strokeCapture() { return &m_capture; }
     // The glyph being written, in widget pixels, with one connection bit per point.
-    QPolygon strokePoints() const { return m_strokePoints; }
-    QBitArray strokeBits() const { return m_strokeBits; }
+    QPolygon strokePoints() const { return m_capture.points(); }
+    QBitArray strokeBits() const { return m_capture.connections(); }
     // A finished stroke is waiting for the commit timer.
-    bool hasPendingGlyph() const { return m_commitTimer.isActive(); }
+    bool hasPendingGlyph() const { return m_capture.isWaiting(); }
 
     // Commits a glyph waiting for its timer at once, as if the timer had fired; does nothing
     // when none is waiting. The main window calls it before the page is left.
@@ -117,18 +129,28 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private slots:
+    // The commit timer's slot: commits the glyph waiting in the capture at once.
     void slotTimeOut();
 
 private:
     TavroWidget(QWidget *parent, const char *name, TavroDocument *document, bool readOnly,
                 PageEditor *editor);
 
-    void appendPoint(const QPoint &p, bool joinedToPrevious);
-    // The last point of a stroke: the pen-up point, then the wait for a further stroke.
-    void finishStroke(const QPoint &p);
-    // Ends a stroke whose pen-up will never arrive, at the last pen position.
-    void finishStrokeWithoutRelease();
-    bool isInOtherHalf(const QPoint &p) const;
+    // What the kept canvas shows a full paint of; a change of any of it repaints the view.
+    struct CanvasView
+    {
+        QSize size;
+        int surfaceWidth = 0;
+        int scrollOffset = 0;
+        int charHeight = 0;
+        int charSpacing = 0;
+        int lineSpacing = 0;
+        bool twoLineMode = false;
+        bool operator==(const CanvasView &other) const;
+    };
+
+    // A glyph the capture finished becomes a character at the cursor.
+    void insertGlyph(const QPolygon &points, const QBitArray &connections);
     int thinningDistance() const;
     void drawLiveInk(const QPoint &from, const QPoint &to);
     void moveVertically(int lineSteps);
@@ -140,39 +162,49 @@ private:
     void updateScrolling(bool followCursor);
     qint64 linePitch() const { return qint64(m_charHeight) + m_lineSpacing; }
 
-    // The page flowed afresh, the cursor and the two-line guide; stores cursorPos.
+    // The page flowed afresh, the cursor and the two-line guide; stores cursorPos. Only the
+    // lines that meet the painter's clip are walked.
     void paintPageOn(QPainter *painter);
     // A white canvas of the widget's size, or false when none can be made.
     bool prepareCanvas();
     bool canvasFitsWidget() const;
-    // An immediate full paint: wipes the live ink and refreshes cursorPos.
+    // An immediate paint of what changed: wipes the live ink and refreshes cursorPos.
     void repaintPage();
+    // Paints the changed rows into the canvas and shows them; false when the canvas holds no
+    // full paint of the view as it now is, so only a full paint will do.
+    bool repaintChangedRows();
+    CanvasView currentView() const;
+    // The widget left of the scroll bar.
+    QRect surfaceRect() const { return QRect(0, 0, surfaceWidth(), height()); }
+    // The lines the cursor and the character before it stand on, in its colour.
+    PageLayout::LineRange cursorLines();
+    // The widget rows that painting these lines can change, left of the scroll bar.
+    QRect rowsOf(const PageLayout::LineRange &lines) const;
 
     TavroDocument *m_document;
     // Not owned, unless it is the widget's child.
     PageEditor *const m_editor;
+    StrokeCapture m_capture;
     int m_pageNumber = 0;
     int m_cursorIndex = 0;
     const bool m_readOnly;
     bool m_pointSelection = false;
-    bool m_twoLineMode = false;
     int m_charHeight = 12;
     int m_charSpacing = 0;
     int m_lineSpacing = 0;
-    QPoint m_penPoint;
-    QPoint m_prevPenPoint;
-    QPolygon m_strokePoints;
-    QBitArray m_strokeBits;
-    QTimer m_commitTimer;
     QPoint m_cursorPos;
-    QPoint m_lastPressPos;
 
-    // A pen-down was handled and its pen-up has not come yet.
-    bool m_penDown = false;
-    // The last full paint of an editable page, with the live ink drawn since.
+    // The last full paint of an editable page, with the changed rows and the live ink
+    // painted since.
     QPixmap m_canvas;
-    // Where live ink was drawn since the last full paint; widget pixels.
+    // The view the canvas was last painted whole for, none while it holds no full paint, and
+    // the cursor's lines as the canvas shows them.
+    std::optional<CanvasView> m_canvasView;
+    PageLayout::LineRange m_canvasCursorLines;
+    // Where live ink was drawn since the last paint of the page there; widget pixels.
     QRect m_inkRect;
+    // The rows repaintChangedRows() has just painted into the canvas, while it shows them.
+    QRegion m_freshRows;
 
     PageLayout m_layout;
     int m_scrollOffset = 0;
