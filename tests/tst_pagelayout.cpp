@@ -1,5 +1,6 @@
 #include "lineflow.h"
 #include "pagelayout.h"
+#include "pagepaint.h"
 #include "tavrodocument.h"
 
 #include <QImage>
@@ -75,8 +76,9 @@ void tst_PageLayout::compareWithFlow(PageLayout &kept, const TavroDocument &docu
 {
     const int l = 3;
     const qint64 pitch = H + l;
-    QCOMPARE(kept.lineCount(), document.lineCount(W, H, s));
-    LineFlow flow(document.characters(), W, H, s);
+    const PageOptions options = kept.options();
+    QCOMPARE(kept.lineCount(), pageLineCount(document, W, H, s, options));
+    LineFlow flow(document.characters(), W, H, s, options.wrapWholeWords);
     while (flow.next()) {
         const int i = flow.index();
         QCOMPARE(kept.lineOf(i), int(flow.line()));
@@ -86,7 +88,7 @@ void tst_PageLayout::compareWithFlow(PageLayout &kept, const TavroDocument &docu
     const int rows = int(flow.lineCount() * pitch) + 2 * int(pitch);
     for (int py = -1; py < rows; py += 10) {
         for (int px = -1; px <= W + 30; px += 37) {
-            QCOMPARE(kept.hitTest(px, py, l), document.hitTest(px, py, W, H, s, l));
+            QCOMPARE(kept.hitTest(px, py, l), pageHitTest(document, px, py, W, H, s, l, options));
         }
     }
 }
@@ -95,15 +97,20 @@ void tst_PageLayout::followsEdits_data()
 {
     QTest::addColumn<int>("seed");
     QTest::addColumn<int>("editsBetweenLooks");
-    QTest::newRow("one edit between looks") << 1 << 1;
-    QTest::newRow("a few edits between looks") << 2 << 5;
-    QTest::newRow("more edits than the document logs") << 3 << 40;
+    QTest::addColumn<bool>("wholeWords");
+    QTest::newRow("one edit between looks") << 1 << 1 << false;
+    QTest::newRow("a few edits between looks") << 2 << 5 << false;
+    QTest::newRow("more edits than the document logs") << 3 << 40 << false;
+    QTest::newRow("whole words, one edit between looks") << 4 << 1 << true;
+    QTest::newRow("whole words, a few edits between looks") << 5 << 5 << true;
+    QTest::newRow("whole words, many edits") << 6 << 40 << true;
 }
 
 void tst_PageLayout::followsEdits()
 {
     QFETCH(int, seed);
     QFETCH(int, editsBetweenLooks);
+    QFETCH(bool, wholeWords);
     QRandomGenerator random { quint32(seed) };
     TavroDocument document;
     for (int i = 0; i < 150; ++i) {
@@ -113,7 +120,10 @@ void tst_PageLayout::followsEdits()
     int W = 200;
     int s = 6;
     kept.setFlow(W, H, s);
-    QCOMPARE(kept.lineCount(), document.lineCount(W, H, s));
+    PageOptions options;
+    options.wrapWholeWords = wholeWords;
+    kept.setOptions(options);
+    QCOMPARE(kept.lineCount(), pageLineCount(document, W, H, s, options));
 
     for (int look = 0; look < 60; ++look) {
         for (int edit = 0; edit < editsBetweenLooks; ++edit) {
