@@ -44,9 +44,8 @@ ParsedArguments parseExportArguments(const QStringList &arguments)
     const QCommandLineOption helpOption(
         QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions(
-        { widthOption, charHeightOption, outputOption, jobsOption, paperOption, helpOption,
-          versionOption });
+    parser.addOptions({ widthOption, charHeightOption, outputOption, jobsOption, paperOption,
+                        helpOption, versionOption });
 
     ParsedArguments result;
     if (!parser.parse(arguments)) {
@@ -86,8 +85,7 @@ ParsedArguments parseExportArguments(const QStringList &arguments)
     if (parser.isSet(paperOption)) {
         const QString text = parser.value(paperOption);
         if (!paperFromName(text, &options.paper)) {
-            result.error
-                = QStringLiteral("--paper takes a4, letter or fit, not \"%1\"").arg(text);
+            result.error = QStringLiteral("--paper takes a4, letter or fit, not \"%1\"").arg(text);
             return result;
         }
     }

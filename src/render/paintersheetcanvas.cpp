@@ -65,10 +65,9 @@ void PainterSheetCanvas::trace(const QPoint *points, int count, QRgb colour, con
         fill(QRect(points[0], QSize(1, 1)), colour);
         return;
     }
-    m_painter.setPen(pen.round
-                         ? QPen(QColor(colour), pen.width, Qt::SolidLine, Qt::RoundCap,
-                                Qt::RoundJoin)
-                         : QPen(QColor(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    m_painter.setPen(
+        pen.round ? QPen(QColor(colour), pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)
+                  : QPen(QColor(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     m_painter.setRenderHint(QPainter::Antialiasing, pen.round);
     if (count == 1) {
         m_painter.drawPoint(points[0]);
@@ -78,8 +77,7 @@ void PainterSheetCanvas::trace(const QPoint *points, int count, QRgb colour, con
     m_painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
-void PainterSheetCanvas::footer(const QString &text, const QPointF &baselineCentre,
-                                qreal fontSize)
+void PainterSheetCanvas::footer(const QString &text, const QPointF &baselineCentre, qreal fontSize)
 {
     m_painter.resetTransform();
     m_painter.scale(m_dotsPerPoint, m_dotsPerPoint);

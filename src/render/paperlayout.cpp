@@ -41,10 +41,11 @@ bool paperFromName(const QString &name, Paper *paper)
 QSizeF paperSize(Paper paper)
 {
     switch (paper) {
+    // From the sizes' own units: QPageSize rounds them to whole points.
     case Paper::A4:
-        return QPageSize(QPageSize::A4).size(QPageSize::Point);
+        return QPageSize(QPageSize::A4).size(QPageSize::Millimeter) * (72 / 25.4);
     case Paper::Letter:
-        return QPageSize(QPageSize::Letter).size(QPageSize::Point);
+        return QPageSize(QPageSize::Letter).size(QPageSize::Inch) * 72;
     case Paper::Fit:
         break;
     }
