@@ -265,9 +265,9 @@ void tst_ExportCli::pngNameBesidePage()
 
 void tst_ExportCli::pdfHasOnePagePerFileInOrder()
 {
-    const Run result = run({ "--width", "300", "--char-height", "20", "--paper", "fit", "-o",
-                             "pages.pdf", "short.tavro", "long.tavro", "empty.tavro",
-                             "short.tavro" });
+    const Run result
+        = run({ "--width", "300", "--char-height", "20", "--paper", "fit", "-o", "pages.pdf",
+                "short.tavro", "long.tavro", "empty.tavro", "short.tavro" });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.standardError, QString());
 
@@ -418,9 +418,9 @@ void tst_ExportCli::helpTellsRangesAndDefaults()
     const Run result = run({ "--help" });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.standardError, QString());
-    for (const char *text : { "--width W", "100 to 1000", "default 480", "--char-height H",
-                              "12 to 48", "default 24", "-o, --output OUT", "PAGE.png", ".pdf",
-                              "--paper PAPER", "a4 or letter", "fit" }) {
+    for (const char *text :
+         { "--width W", "100 to 1000", "default 480", "--char-height H", "12 to 48", "default 24",
+           "-o, --output OUT", "PAGE.png", ".pdf", "--paper PAPER", "a4 or letter", "fit" }) {
         QVERIFY2(result.standardOutput.contains(QLatin1String(text)), text);
     }
 }

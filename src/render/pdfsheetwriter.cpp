@@ -24,7 +24,9 @@ namespace {
 // A sheet's drawing is cut into pieces of about this many bytes, at operator ends: enough
 // pieces to keep every core busy on a long page, each large enough to compress well.
 const size_t PieceBytes = 96 * 1024;
-const int CompressionLevel = 6;
+// The drawing is digits and a few operators: zlib's fast levels take it to a third of its
+// size; the default level makes it a tenth smaller again in twice the time.
+const int CompressionLevel = 3;
 // Helvetica's digits are all 556 / 1000 of an em wide.
 const qreal HelveticaDigitWidth = 0.556;
 
