@@ -94,6 +94,9 @@ public:
         m_painter.fillRect(rect, QColor(colour));
     }
 
+    // Only smooth ink draws traces, and the export before drew none.
+    void trace(const QPolygonF &, QRgb, qreal) override { }
+
     static qint64 linesPerPage(const PageGeometry &geometry)
     {
         return qMax<qint64>(1, MaximumPdfPageHeight / geometry.pitch);
