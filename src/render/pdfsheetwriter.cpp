@@ -15,6 +15,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +207,9 @@ public:
 
     bool endSheet() override
     {
+        if (m_transformed) {
+            m_pieces.back() += "Q\n";
+        }
         if (m_pieces.back().empty() && m_pieces.size() > 1) {
             m_pieces.pop_back();
         }
@@ -298,11 +302,17 @@ public:
 
     void footer(const QString &text, const QPointF &baselineCentre, qreal fontSize) override
     {
-        // Before the sheet's own transform: PDF's coordinates, y up.
+        // In PDF's own coordinates, y up, outside the text area's transform.
         std::string &out = m_pieces.back();
+        if (m_transformed) {
+            out += "Q\n";
+            m_transformed = false;
+        }
+        // The graphics state comes back as it was before the transform.
+        m_hasStroke = m_hasFill = m_hasPen = false;
         const QByteArray latin = text.toLatin1();
         const qreal width = latin.size() * HelveticaDigitWidth * fontSize;
-        out += "BT /F1 ";
+        out += "q BT /F1 ";
         appendReal(out, fontSize);
         out += " Tf 0.3 g ";
         appendReal(out, baselineCentre.x() - width / 2);
@@ -315,7 +325,7 @@ public:
             }
             out += c;
         }
-        out += ") Tj ET\n";
+        out += ") Tj ET Q\n";
     }
 
 private:
@@ -324,7 +334,7 @@ private:
     {
         std::string &out = m_pieces.back();
         if (!m_transformed) {
-            out += "1 0 0 -1 ";
+            out += "q 1 0 0 -1 ";
             appendReal(out, m_sheet.origin.x() + 0.5);
             out += ' ';
             appendReal(out, m_sheet.size.height() - m_sheet.origin.y() - 0.5);
