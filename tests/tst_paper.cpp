@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 // A glyph: a random walk of 13 to 17 points in one or two traces, as handwriting gives.
@@ -53,6 +55,35 @@ TavroDocument pageOfWords(int glyphs, quint32 seed)
         document.insertAt(
             document.count() - 1,
             TavroChar(random.bounded(12) == 0 ? QStringLiteral("\n") : QStringLiteral(" ")));
+    }
+    return document;
+}
+
+TavroChar strokeOf(const QPolygon &points, int referenceHeight, int bits)
+{
+    QBitArray connections(bits, true);
+    if (bits > 0) {
+        connections.clearBit(0);
+    }
+    TavroChar c(referenceHeight);
+    c.setStroke(points, connections);
+    return c;
+}
+
+// Glyphs only a damaged file holds: coordinates at the ends of int, a reference height of 0,
+// fewer connection bits than points, a single point, a glyph far wider than any line.
+TavroDocument pageOfOddGlyphs()
+{
+    TavroDocument document = pageOfWords(10, 10);
+    const int low = std::numeric_limits<int>::min();
+    const int high = std::numeric_limits<int>::max();
+    for (const TavroChar &c :
+         { strokeOf({ QPoint(low, 5), QPoint(0, 0), QPoint(high, 9) }, 1, 3),
+           strokeOf({ QPoint(0, 0), QPoint(5000, 40) }, 40, 2),
+           strokeOf({ QPoint(0, 7), QPoint(30, 7) }, 0, 2),
+           strokeOf({ QPoint(0, 0), QPoint(3, 30), QPoint(9, 2) }, 30, 2),
+           strokeOf({ QPoint(4, 4), QPoint(4, 4) }, 30, 2), strokeOf({ QPoint(1, 1) }, 30, 1) }) {
+        document.insertAt(document.count() - 1, c);
     }
     return document;
 }
@@ -234,7 +265,7 @@ void tst_Paper::checkedAndSized()
         longPage.insertAt(longPage.count() - 1, TavroChar(QStringLiteral("\n")));
     }
     const QList<TavroDocument> pages
-        = { pageOfWords(30, 1), longPage, TavroDocument(), pageOfWords(3, 3) };
+        = { pageOfWords(30, 1), longPage, TavroDocument(), pageOfOddGlyphs(), pageOfWords(3, 3) };
     const PaperOptions options = paperOptions(Paper(paper), 20, { wholeWords, smooth });
     const QString path = write(pages, options, QStringLiteral("checked.pdf"));
     QVERIFY(!path.isEmpty());
@@ -274,6 +305,9 @@ void tst_Paper::fitRendersAsThePicture()
     // Cursor, ruled lines, glyphs, line-break marks and the end-of-page block, over two
     // sheets (600 lines of 30 points > 14,400).
     TavroDocument page = pageOfWords(600, 4);
+    // A dot, and a trace that stands still for a point.
+    page.insertAt(3, strokeOf({ QPoint(4, 4), QPoint(4, 4) }, 30, 2));
+    page.insertAt(3, strokeOf({ QPoint(0, 0), QPoint(0, 0), QPoint(9, 20) }, 30, 3));
     for (int i = 0; i < 480; ++i) {
         page.insertAt(page.count() - 1, TavroChar(QStringLiteral("\n")));
     }
