@@ -53,6 +53,28 @@ QImage painted(const std::function<void(QPainter *)> &paint, QSize size)
     return image;
 }
 
+// A dark pixel of `a` with no dark pixel of `b` at most one pixel away, or (-1, -1).
+QPoint darkPixelAlone(const QImage &a, const QImage &b)
+{
+    const auto dark = [](const QImage &image, int x, int y) {
+        return image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 128;
+    };
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            bool near = !dark(a, x, y);
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    near = dark(b, x + dx, y + dy);
+                }
+            }
+            if (!near) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return QPoint(-1, -1);
+}
+
 } // namespace
 
 // A layout kept across edits must say what the plain walk of the flow from the first
@@ -65,6 +87,7 @@ private slots:
     void followsEdits_data();
     void followsEdits();
     void followsWholesaleChanges();
+    void paintsOnlyWhatIsShownShifted_data();
     void paintsOnlyWhatIsShownShifted();
 
 private:
@@ -186,8 +209,21 @@ void tst_PageLayout::followsWholesaleChanges()
     QCOMPARE(kept.cursorPosition(0, 3), QPoint(0, 14));
 }
 
+void tst_PageLayout::paintsOnlyWhatIsShownShifted_data()
+{
+    QTest::addColumn<bool>("wholeWords");
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("whole words") << true << false;
+    QTest::newRow("smooth ink") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
 void tst_PageLayout::paintsOnlyWhatIsShownShifted()
 {
+    QFETCH(bool, wholeWords);
+    QFETCH(bool, smooth);
+    const PageOptions options { wholeWords, smooth };
     QRandomGenerator random(11);
     TavroDocument document;
     for (int i = 0; i < 400; ++i) {
@@ -197,17 +233,29 @@ void tst_PageLayout::paintsOnlyWhatIsShownShifted()
     const int s = 6;
     const int l = 6;
     const int cursor = 250;
-    const int pageRows = document.lineCount(W, H, s) * (H + l);
-    const QImage page
-        = painted([&](QPainter *painter) { document.paintPage(painter, cursor, W, H, s, l); },
-                  QSize(W, pageRows));
+    const int pageRows = pageLineCount(document, W, H, s, options) * (H + l);
+    const QImage page = painted(
+        [&](QPainter *painter) {
+            paintPagePicture(painter, document, cursor, W, H, s, l, options);
+        },
+        QSize(W, pageRows));
 
     PageLayout kept(&document);
     kept.setFlow(W, H, s);
+    kept.setOptions(options);
     for (const int offset : { 0, 1, 29, 30, 31, 517, pageRows - 100 }) {
         const QImage view = painted(
             [&](QPainter *painter) { kept.paint(painter, cursor, l, offset); }, QSize(W, 100));
-        QCOMPARE(view, page.copy(0, offset, W, 100));
+        const QImage expected = page.copy(0, offset, W, 100);
+        if (!smooth) {
+            QCOMPARE(view, expected);
+            continue;
+        }
+        // Qt's raster engine rounds a thin antialiased stroke that it clips at the device's
+        // edge its own way, which may move the stroke's pixels by one along it: the dark
+        // pixels of either lie within a pixel of the other's.
+        QCOMPARE(darkPixelAlone(view, expected), QPoint(-1, -1));
+        QCOMPARE(darkPixelAlone(expected, view), QPoint(-1, -1));
     }
 }
 

@@ -123,6 +123,9 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
     qint64 firstLine = 0;
     qint64 lastLine = lines - 1;
     VisibleRows rows = visibleRows(painter, h, lineSpacing);
+    if (m_options.smoothInk) {
+        rows.widen(smoothInkReach(h));
+    }
     rows.top += scrollOffset;
     rows.bottom += scrollOffset;
     if (rows.limited) {

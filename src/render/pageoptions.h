@@ -24,4 +24,10 @@ constexpr int smoothInkWidth(int h)
     return h / 16 > 1 ? h / 16 : 1;
 }
 
+// Rows beyond a glyph's one-pixel trace that its smooth ink may touch.
+constexpr int smoothInkReach(int h)
+{
+    return smoothInkWidth(h) / 2 + 1;
+}
+
 #endif // PAGEOPTIONS_H

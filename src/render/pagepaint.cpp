@@ -54,7 +54,10 @@ QPoint paintPagePicture(QPainter *painter, const TavroDocument &document, int cu
 {
     const qint64 pitch = qint64(h) + l;
     const auto baseline = [pitch](qint64 line) { return line * pitch + pitch - 1; };
-    const VisibleRows rows = visibleRows(painter, h, l);
+    VisibleRows rows = visibleRows(painter, h, l);
+    if (options.smoothInk) {
+        rows.widen(smoothInkReach(h));
+    }
     const QPen ruledPen(RuledLineColor, 1);
     const QPen cursorPen(CursorColor, 1);
     const QPen inkPen = glyphPen(InkColor, h, options);
