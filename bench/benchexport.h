@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 // What exporting a page costs, on the benchmark page of 10,000 glyphs at the largest width
 // (1000) and a character height of 40: a picture of 1000 x 20,000 pixels.
 
@@ -16,5 +18,16 @@ void exportProcess10Glyphs(benchmark::State &state);
 // made beforehand, with white and painting the page on it once, on one thread.
 void exportWritePng(benchmark::State &state);
 void exportPaintPicture(benchmark::State &state);
+
+// Writing the 10,000-glyph page as tavro-export's PDF into memory (the fit layout, one PDF
+// unit a pixel), and drawing the same page into a QPdfWriter, one line a segment, as the
+// export did before it had a PDF writer of its own.
+void exportWritePdf(benchmark::State &state);
+void exportQPdfWriter(benchmark::State &state);
+
+// The size of that PDF over 1.07 MB, what the best peer writes for the same glyphs; and over
+// the QPdfWriter drawing's.
+std::optional<double> pdfSizeToPeer();
+std::optional<double> pdfSizeToQPdfWriter();
 
 #endif // BENCHEXPORT_H

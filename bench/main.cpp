@@ -544,6 +544,8 @@ void registerBenchmarks()
     addSwinging("Export_Process_10Glyphs", exportProcess10Glyphs);
     addSwinging("Export_WritePng_10000Glyphs", exportWritePng);
     addSwinging("Export_PaintPicture_10000Glyphs", exportPaintPicture);
+    addSwinging("Export_WritePdf_10000Glyphs", exportWritePdf);
+    addSwinging("Export_QPdfWriter_10000Glyphs", exportQPdfWriter);
     addSwinging("GlyphCommit_WithHistory", glyphCommitWithHistory);
     add("Autosave_PenMove_Saving", penMoveWithAutosave)
         ->MinTime(AutosaveSeconds)
@@ -650,6 +652,10 @@ int main(int argc, char *argv[])
           ratio(times, "Export_Process_10000Glyphs", "Export_Process_10Glyphs"), 2 },
         { "PNG of 10,000 glyphs, painting included / painting the picture once",
           ratio(times, "Export_WritePng_10000Glyphs", "Export_PaintPicture_10000Glyphs"), 1 },
+        { "PDF of 10,000 glyphs at 1000 x 40 / drawing them into a QPdfWriter",
+          ratio(times, "Export_WritePdf_10000Glyphs", "Export_QPdfWriter_10000Glyphs"), 0.1 },
+        { "  its size / 1.07 MB (the best peer's for these glyphs)", pdfSizeToPeer(), 1 },
+        { "  its size / the QPdfWriter drawing's", pdfSizeToQPdfWriter(), 0 },
         { "glyph commit on 10,000 characters with its undo step / without",
           ratio(times, "GlyphCommit_WithHistory", "GlyphCommit_WithoutHistory"), 1.1 },
         { "history of 1,000 edits on 100,000 glyphs, heap it holds / the page's heap",

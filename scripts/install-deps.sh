@@ -12,6 +12,7 @@ packages=(
     zlib1g-dev libpng-dev
     xvfb xdotool openbox x11-utils
     desktop-file-utils
+    qpdf poppler-utils
 )
 
 missing=()

@@ -8,7 +8,7 @@
 #include <QString>
 
 // The sizes of a PDF's pages in points, in the order their media boxes stand in the file,
-// which is page order for the files Qt's PDF writer makes.
+// which is page order for the files Tavro's PDF writer makes.
 inline QList<QSizeF> pdfPageSizes(const QByteArray &pdf)
 {
     static const QRegularExpression mediaBox(

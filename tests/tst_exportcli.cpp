@@ -2,6 +2,7 @@
 
 #include "pageimage.h"
 #include "pagestore.h"
+#include "paperlayout.h"
 #include "pdftesting.h"
 #include "tavrodocument.h"
 
@@ -113,6 +114,8 @@ private slots:
     void pngNameBesidePage();
     void pdfHasOnePagePerFileInOrder();
     void onePagePdf();
+    void pdfOnPaper_data();
+    void pdfOnPaper();
     void damagedPageExportsWhatLoadGave();
     void badInput_data();
     void badInput();
@@ -262,8 +265,9 @@ void tst_ExportCli::pngNameBesidePage()
 
 void tst_ExportCli::pdfHasOnePagePerFileInOrder()
 {
-    const Run result = run({ "--width", "300", "--char-height", "20", "-o", "pages.pdf",
-                             "short.tavro", "long.tavro", "empty.tavro", "short.tavro" });
+    const Run result
+        = run({ "--width", "300", "--char-height", "20", "--paper", "fit", "-o", "pages.pdf",
+                "short.tavro", "long.tavro", "empty.tavro", "short.tavro" });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.standardError, QString());
 
@@ -281,10 +285,36 @@ void tst_ExportCli::pdfHasOnePagePerFileInOrder()
 
 void tst_ExportCli::onePagePdf()
 {
-    const Run result = run({ "-o", "one.PDF", "long.tavro" });
+    const Run result = run({ "--paper", "FIT", "-o", "one.PDF", "long.tavro" });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(pdfPageSizes(readBytes(path(QStringLiteral("one.PDF")))),
              QList<QSizeF>({ QSizeF(480, exportHeight(loaded(path("long.tavro")), 480, 24)) }));
+}
+
+void tst_ExportCli::pdfOnPaper_data()
+{
+    QTest::addColumn<QStringList>("paper");
+    QTest::addColumn<QSizeF>("size");
+    // The program runs in this test's locale.
+    const QSizeF localeSize = paperSize(defaultPaper());
+    QTest::newRow("the locale's paper") << QStringList() << localeSize;
+    QTest::newRow("A4") << QStringList { "--paper", "a4" } << QSizeF(595.276, 841.89);
+    QTest::newRow("Letter") << QStringList { "--paper", "letter" } << QSizeF(612, 792);
+}
+
+void tst_ExportCli::pdfOnPaper()
+{
+    QFETCH(QStringList, paper);
+    QFETCH(QSizeF, size);
+    // One sheet a page file, each page on sheets of its own.
+    const Run result = run(paper + QStringList { "-o", "paper.pdf", "short.tavro", "long.tavro" });
+    QCOMPARE(result.exitCode, 0);
+    const QList<QSizeF> sizes = pdfPageSizes(readBytes(path(QStringLiteral("paper.pdf"))));
+    QCOMPARE(sizes.size(), 2);
+    for (const QSizeF &sheet : sizes) {
+        QVERIFY(qAbs(sheet.width() - size.width()) < 0.01
+                && qAbs(sheet.height() - size.height()) < 0.01);
+    }
 }
 
 void tst_ExportCli::damagedPageExportsWhatLoadGave()
@@ -324,6 +354,8 @@ void tst_ExportCli::badInput_data()
         << QStringList({ "short.tavro", "--width" }) << 2 << "width";
     QTest::newRow("unknown option") << QStringList({ "--colour", "short.tavro" }) << 2 << "colour";
     QTest::newRow("no page file") << QStringList({ "-o", "out.png" }) << 2 << "page file";
+    QTest::newRow("unknown paper")
+        << QStringList({ "--paper", "b5", "-o", "out.pdf", "short.tavro" }) << 2 << "b5";
     QTest::newRow("output neither png nor pdf")
         << QStringList({ "-o", "out.jpg", "short.tavro" }) << 2 << "out.jpg";
     QTest::newRow("png output for two pages")
@@ -386,8 +418,9 @@ void tst_ExportCli::helpTellsRangesAndDefaults()
     const Run result = run({ "--help" });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.standardError, QString());
-    for (const char *text : { "--width W", "100 to 1000", "default 480", "--char-height H",
-                              "12 to 48", "default 24", "-o, --output OUT", "PAGE.png", ".pdf" }) {
+    for (const char *text :
+         { "--width W", "100 to 1000", "default 480", "--char-height H", "12 to 48", "default 24",
+           "-o, --output OUT", "PAGE.png", ".pdf", "--paper PAPER", "a4 or letter", "fit" }) {
         QVERIFY2(result.standardOutput.contains(QLatin1String(text)), text);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -58,10 +59,11 @@ struct Placement
     qint64 line;
 };
 
-QList<Placement> placements(const TavroDocument &document, int W, int h, int s)
+QList<Placement> placements(const TavroDocument &document, int W, int h, int s,
+                            bool wholeWords = false)
 {
     QList<Placement> result;
-    LineFlow flow(document.characters(), W, h, s);
+    LineFlow flow(document.characters(), W, h, s, wholeWords);
     while (flow.next()) {
         result.append({ flow.x(), flow.line() });
     }
@@ -93,6 +95,9 @@ private slots:
     void workedExampleHitTest();
     void placementsAndLineCount_data();
     void placementsAndLineCount();
+    void wholeWords_data();
+    void wholeWords();
+    void wholeWordsOnLongPage();
     void emptyDocument();
     void cursorOutsideTheDocument_data();
     void cursorOutsideTheDocument();
@@ -222,6 +227,75 @@ void tst_LineFlow::placementsAndLineCount()
     for (int y = lines * 30; y < image.height(); ++y) {
         QCOMPARE(image.pixel(W, y), White);
     }
+}
+
+void tst_LineFlow::wholeWords_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QList<QPoint>>("expected"); // (x, line) of each character, W = 100
+
+    // s = 6; a space is 12 wide.
+    QTest::newRow("a word that does not fit moves whole")
+        << QStringList { "30", "s", "20", "30", "-" }
+        << QList<QPoint> { { 0, 0 }, { 36, 0 }, { 0, 1 }, { 26, 1 } };
+    QTest::newRow("a word that fits stays")
+        << QStringList { "30", "s", "20", "20", "-" }
+        << QList<QPoint> { { 0, 0 }, { 36, 0 }, { 54, 0 }, { 80, 0 } };
+    QTest::newRow("a space that does not fit hangs")
+        << QStringList { "40", "40", "s", "30", "-" }
+        << QList<QPoint> { { 0, 0 }, { 46, 0 }, { 92, 0 }, { 0, 1 } };
+    QTest::newRow("a word longer than a line breaks inside")
+        << QStringList { "30", "s", "50", "50", "50", "-" }
+        << QList<QPoint> { { 0, 0 }, { 36, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 } };
+    QTest::newRow("a line break hangs too")
+        << QStringList { "45", "45", "n", "30", "-" }
+        << QList<QPoint> { { 0, 0 }, { 51, 0 }, { 102, 0 }, { 0, 1 } };
+}
+
+void tst_LineFlow::wholeWords()
+{
+    QFETCH(QStringList, items);
+    QFETCH(QList<QPoint>, expected);
+
+    const TavroDocument document = page(items);
+    const QList<Placement> actual = placements(document, 100, 24, 6, true);
+    QCOMPARE(actual.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(QPoint(int(actual.at(i).x), int(actual.at(i).line)), expected.at(i));
+    }
+}
+
+void tst_LineFlow::wholeWordsOnLongPage()
+{
+    // Words of one to nine glyphs, all shorter than a line: every wrapped line starts a word
+    // (never a space), and every line's words end within the width.
+    QRandomGenerator random(11);
+    QStringList items;
+    for (int word = 0; word < 300; ++word) {
+        const int glyphs = 1 + random.bounded(9);
+        for (int i = 0; i < glyphs; ++i) {
+            items << QString::number(5 + random.bounded(20));
+        }
+        items << (random.bounded(15) == 0 ? "n" : "s");
+    }
+    const TavroDocument document = page(items);
+    const int W = 300;
+    LineFlow flow(document.characters(), W, 24, 6, true);
+    int wrapped = 0;
+    while (flow.next()) {
+        const TavroChar &c = flow.character();
+        if (flow.wrapped()) {
+            ++wrapped;
+            QVERIFY(WrapRule::isWordCharacter(c));
+            const bool wordStart
+                = flow.index() == 0 || !WrapRule::isWordCharacter(document.at(flow.index() - 1));
+            QVERIFY2(wordStart, qPrintable(QString::number(flow.index())));
+        }
+        if (WrapRule::isWordCharacter(c)) {
+            QVERIFY(flow.x() + flow.width() <= W);
+        }
+    }
+    QVERIFY(wrapped > 20);
 }
 
 void tst_LineFlow::emptyDocument()

@@ -1,5 +1,6 @@
 #include "lineflow.h"
 #include "pagelayout.h"
+#include "pagepaint.h"
 #include "tavrodocument.h"
 
 #include <QImage>
@@ -52,6 +53,28 @@ QImage painted(const std::function<void(QPainter *)> &paint, QSize size)
     return image;
 }
 
+// A dark pixel of `a` with no dark pixel of `b` at most one pixel away, or (-1, -1).
+QPoint darkPixelAlone(const QImage &a, const QImage &b)
+{
+    const auto dark = [](const QImage &image, int x, int y) {
+        return image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 128;
+    };
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            bool near = !dark(a, x, y);
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    near = dark(b, x + dx, y + dy);
+                }
+            }
+            if (!near) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return QPoint(-1, -1);
+}
+
 } // namespace
 
 // A layout kept across edits must say what the plain walk of the flow from the first
@@ -64,6 +87,7 @@ private slots:
     void followsEdits_data();
     void followsEdits();
     void followsWholesaleChanges();
+    void paintsOnlyWhatIsShownShifted_data();
     void paintsOnlyWhatIsShownShifted();
     void changedLinesHoldEveryChange_data();
     void changedLinesHoldEveryChange();
@@ -79,8 +103,9 @@ void tst_PageLayout::compareWithFlow(PageLayout &kept, const TavroDocument &docu
 {
     const int l = 3;
     const qint64 pitch = H + l;
-    QCOMPARE(kept.lineCount(), document.lineCount(W, H, s));
-    LineFlow flow(document.characters(), W, H, s);
+    const PageOptions options = kept.options();
+    QCOMPARE(kept.lineCount(), pageLineCount(document, W, H, s, options));
+    LineFlow flow(document.characters(), W, H, s, options.wrapWholeWords);
     while (flow.next()) {
         const int i = flow.index();
         QCOMPARE(kept.lineOf(i), int(flow.line()));
@@ -90,7 +115,7 @@ void tst_PageLayout::compareWithFlow(PageLayout &kept, const TavroDocument &docu
     const int rows = int(flow.lineCount() * pitch) + 2 * int(pitch);
     for (int py = -1; py < rows; py += 10) {
         for (int px = -1; px <= W + 30; px += 37) {
-            QCOMPARE(kept.hitTest(px, py, l), document.hitTest(px, py, W, H, s, l));
+            QCOMPARE(kept.hitTest(px, py, l), pageHitTest(document, px, py, W, H, s, l, options));
         }
     }
 }
@@ -99,15 +124,20 @@ void tst_PageLayout::followsEdits_data()
 {
     QTest::addColumn<int>("seed");
     QTest::addColumn<int>("editsBetweenLooks");
-    QTest::newRow("one edit between looks") << 1 << 1;
-    QTest::newRow("a few edits between looks") << 2 << 5;
-    QTest::newRow("more edits than the document logs") << 3 << 40;
+    QTest::addColumn<bool>("wholeWords");
+    QTest::newRow("one edit between looks") << 1 << 1 << false;
+    QTest::newRow("a few edits between looks") << 2 << 5 << false;
+    QTest::newRow("more edits than the document logs") << 3 << 40 << false;
+    QTest::newRow("whole words, one edit between looks") << 4 << 1 << true;
+    QTest::newRow("whole words, a few edits between looks") << 5 << 5 << true;
+    QTest::newRow("whole words, many edits") << 6 << 40 << true;
 }
 
 void tst_PageLayout::followsEdits()
 {
     QFETCH(int, seed);
     QFETCH(int, editsBetweenLooks);
+    QFETCH(bool, wholeWords);
     QRandomGenerator random { quint32(seed) };
     TavroDocument document;
     for (int i = 0; i < 150; ++i) {
@@ -117,7 +147,10 @@ void tst_PageLayout::followsEdits()
     int W = 200;
     int s = 6;
     kept.setFlow(W, H, s);
-    QCOMPARE(kept.lineCount(), document.lineCount(W, H, s));
+    PageOptions options;
+    options.wrapWholeWords = wholeWords;
+    kept.setOptions(options);
+    QCOMPARE(kept.lineCount(), pageLineCount(document, W, H, s, options));
 
     for (int look = 0; look < 60; ++look) {
         for (int edit = 0; edit < editsBetweenLooks; ++edit) {
@@ -180,8 +213,21 @@ void tst_PageLayout::followsWholesaleChanges()
     QCOMPARE(kept.cursorPosition(0, 3), QPoint(0, 14));
 }
 
+void tst_PageLayout::paintsOnlyWhatIsShownShifted_data()
+{
+    QTest::addColumn<bool>("wholeWords");
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("whole words") << true << false;
+    QTest::newRow("smooth ink") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
 void tst_PageLayout::paintsOnlyWhatIsShownShifted()
 {
+    QFETCH(bool, wholeWords);
+    QFETCH(bool, smooth);
+    const PageOptions options { wholeWords, smooth };
     QRandomGenerator random(11);
     TavroDocument document;
     for (int i = 0; i < 400; ++i) {
@@ -191,17 +237,29 @@ void tst_PageLayout::paintsOnlyWhatIsShownShifted()
     const int s = 6;
     const int l = 6;
     const int cursor = 250;
-    const int pageRows = document.lineCount(W, H, s) * (H + l);
-    const QImage page
-        = painted([&](QPainter *painter) { document.paintPage(painter, cursor, W, H, s, l); },
-                  QSize(W, pageRows));
+    const int pageRows = pageLineCount(document, W, H, s, options) * (H + l);
+    const QImage page = painted(
+        [&](QPainter *painter) {
+            paintPagePicture(painter, document, cursor, W, H, s, l, options);
+        },
+        QSize(W, pageRows));
 
     PageLayout kept(&document);
     kept.setFlow(W, H, s);
+    kept.setOptions(options);
     for (const int offset : { 0, 1, 29, 30, 31, 517, pageRows - 100 }) {
         const QImage view = painted(
             [&](QPainter *painter) { kept.paint(painter, cursor, l, offset); }, QSize(W, 100));
-        QCOMPARE(view, page.copy(0, offset, W, 100));
+        const QImage expected = page.copy(0, offset, W, 100);
+        if (!smooth) {
+            QCOMPARE(view, expected);
+            continue;
+        }
+        // Qt's raster engine rounds a thin antialiased stroke that it clips at the device's
+        // edge its own way, which may move the stroke's pixels by one along it: the dark
+        // pixels of either lie within a pixel of the other's.
+        QCOMPARE(darkPixelAlone(view, expected), QPoint(-1, -1));
+        QCOMPARE(darkPixelAlone(expected, view), QPoint(-1, -1));
     }
 }
 

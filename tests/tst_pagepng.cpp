@@ -4,6 +4,7 @@
 
 #include "pagegeometry.h"
 #include "pageimage.h"
+#include "pageoptions.h"
 #include "pagepdf.h"
 #include "pagepng.h"
 #include "pdftesting.h"
@@ -114,11 +115,13 @@ int paletteDepth(const QImage &picture)
     return 0;
 }
 
-QByteArray pngOf(const TavroDocument &page, int width, int charHeight, int threads)
+QByteArray pngOf(const TavroDocument &page, int width, int charHeight, int threads,
+                 const PageOptions &options = PageOptions())
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (writePagePng(page, width, charHeight, buffer, { threads }) != PagePngStatus::Written) {
+    if (writePagePng(page, width, charHeight, buffer, { threads, options })
+        != PagePngStatus::Written) {
         return QByteArray();
     }
     return buffer.data();
@@ -133,6 +136,8 @@ class tst_PagePng : public QObject
 private slots:
     void decodesToThePicture_data();
     void decodesToThePicture();
+    void decodesToThePictureWithOptions_data();
+    void decodesToThePictureWithOptions();
     void tooLargeWritesNothing();
     void pdfSplitsBetweenLines_data();
     void pdfSplitsBetweenLines();
@@ -186,6 +191,44 @@ void tst_PagePng::decodesToThePicture()
              qPrintable(QStringLiteral("%1 bytes, Qt's %2").arg(png.size()).arg(qtFile.size())));
     // Strips compressed on several threads join to the same file.
     QCOMPARE(pngOf(page, width, charHeight, 5), png);
+}
+
+void tst_PagePng::decodesToThePictureWithOptions_data()
+{
+    QTest::addColumn<bool>("wholeWords");
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("whole words") << true << false;
+    QTest::newRow("smooth ink") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void tst_PagePng::decodesToThePictureWithOptions()
+{
+    QFETCH(bool, wholeWords);
+    QFETCH(bool, smooth);
+    // Strips of several lines: smooth traces near a strip's edge are drawn in both strips.
+    const TavroDocument page = writtenPage(1500);
+    const PageOptions options { wholeWords, smooth };
+    const QImage picture = renderPageImage(page, 250, 40, options);
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture != renderPageImage(page, 250, 40));
+    const QByteArray png = pngOf(page, 250, 40, 4, options);
+    // Antialiased greys take an RGB file; whole words alone keep the palette.
+    QCOMPARE(int(png.at(25)), smooth ? 2 : 3);
+    const QImage decoded = decodedByLibpng(png);
+    if (!smooth) {
+        QCOMPARE(decoded, picture);
+        return;
+    }
+    // Antialiasing a strip's rows gives the edges of the whole picture's to a few levels.
+    QCOMPARE(decoded.size(), picture.size());
+    int worst = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            worst = qMax(worst, qAbs(qGray(decoded.pixel(x, y)) - qGray(picture.pixel(x, y))));
+        }
+    }
+    QVERIFY2(worst <= 24, qPrintable(QString::number(worst)));
 }
 
 void tst_PagePng::tooLargeWritesNothing()

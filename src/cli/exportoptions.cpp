@@ -39,11 +39,13 @@ ParsedArguments parseExportArguments(const QStringList &arguments)
         QStringLiteral("OUT"));
     const QCommandLineOption jobsOption(QStringList { QStringLiteral("j"), QStringLiteral("jobs") },
                                         QString(), QStringLiteral("N"));
+    const QCommandLineOption paperOption(QStringLiteral("paper"), QString(),
+                                         QStringLiteral("PAPER"));
     const QCommandLineOption helpOption(
         QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions(
-        { widthOption, charHeightOption, outputOption, jobsOption, helpOption, versionOption });
+    parser.addOptions({ widthOption, charHeightOption, outputOption, jobsOption, paperOption,
+                        helpOption, versionOption });
 
     ParsedArguments result;
     if (!parser.parse(arguments)) {
@@ -76,6 +78,14 @@ ParsedArguments parseExportArguments(const QStringList &arguments)
             result.error
                 = rangeError(QStringLiteral("char-height"), text, ExportOptions::MinimumCharHeight,
                              ExportOptions::MaximumCharHeight);
+            return result;
+        }
+    }
+
+    if (parser.isSet(paperOption)) {
+        const QString text = parser.value(paperOption);
+        if (!paperFromName(text, &options.paper)) {
+            result.error = QStringLiteral("--paper takes a4, letter or fit, not \"%1\"").arg(text);
             return result;
         }
     }
@@ -122,7 +132,7 @@ ParsedArguments parseExportArguments(const QStringList &arguments)
 QString exportHelpText()
 {
     return QStringLiteral(
-               "Usage: tavro-export [--width W] [--char-height H] [-j N] [-o OUT] "
+               "Usage: tavro-export [--width W] [--char-height H] [--paper PAPER] [-j N] [-o OUT] "
                "PAGE.tavro...\n"
                "\n"
                "Turns Tavro page files into images, without a window or a display.\n"
@@ -131,15 +141,22 @@ QString exportHelpText()
                "  --width W          image width in pixels, %1 to %2 (default %3); lines\n"
                "                     wrap at this width\n"
                "  --char-height H    character height in pixels, %4 to %5 (default %6);\n"
-               "                     characters and lines are spaced by H / 4\n"
+               "                     characters and lines are spaced by H / 4; on paper\n"
+               "                     the height in points\n"
+               "  --paper PAPER      the pages of OUT.pdf: a4 or letter (default: the\n"
+               "                     locale's, here %7) with 15 mm margins, the lines at\n"
+               "                     the paper's text width, the ink and light ruled lines\n"
+               "                     only, each page file on sheets of its own, cut\n"
+               "                     between lines and numbered in the footer; or fit\n"
                "  -o, --output OUT   write to OUT instead of beside the page files:\n"
                "                     OUT.png takes exactly one page file and holds the same\n"
                "                     image as Tavro's \"Export PNG\";\n"
-               "                     OUT.pdf holds one page per page file, in the order\n"
-               "                     given, drawn as vector lines, each page W points wide\n"
-               "                     and as high as its lines need; a page taller than\n"
-               "                     14,400 points is cut between lines over several\n"
-               "                     PDF pages\n"
+               "                     OUT.pdf holds the page files in the order given,\n"
+               "                     drawn as vector lines, on paper (see --paper) or\n"
+               "                     with fit one page per page file, W points wide and\n"
+               "                     as high as its lines need, the image of \"Export\n"
+               "                     PNG\"; a page taller than 14,400 points is cut\n"
+               "                     between lines over several PDF pages\n"
                "  -j, --jobs N       export up to N page files at once, on as many threads\n"
                "                     (default: one per core); the outputs, messages and\n"
                "                     exit status are those of one at a time\n"
@@ -162,5 +179,6 @@ QString exportHelpText()
         .arg(ExportOptions::DefaultWidth)
         .arg(ExportOptions::MinimumCharHeight)
         .arg(ExportOptions::MaximumCharHeight)
-        .arg(ExportOptions::DefaultCharHeight);
+        .arg(ExportOptions::DefaultCharHeight)
+        .arg(defaultPaper() == Paper::Letter ? QStringLiteral("letter") : QStringLiteral("a4"));
 }

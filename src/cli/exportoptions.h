@@ -2,6 +2,7 @@
 #define EXPORTOPTIONS_H
 
 #include "pagegeometry.h"
+#include "paperlayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,9 @@ struct ExportOptions
     int width = DefaultWidth;
     int charHeight = DefaultCharHeight;
     int jobs = 1;
+    // What a PDF's pages are: A4 or Letter paper (the locale's by default), or the picture's
+    // own size with fit.
+    Paper paper = defaultPaper();
     Output output = Output::PngBesidePages;
     QString outputPath;
     QStringList pagePaths;

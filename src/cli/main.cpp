@@ -146,7 +146,11 @@ int exportPdf(const ExportOptions &options)
         return ExitFileError;
     }
     QString error;
-    if (!writePagesPdf(pages, options.width, options.charHeight, options.outputPath, error)) {
+    PaperOptions paper;
+    paper.paper = options.paper;
+    paper.width = options.width;
+    paper.charHeight = options.charHeight;
+    if (!writePagesPdf(pages, paper, options.outputPath, error)) {
         reportError(error);
         return ExitFileError;
     }

@@ -80,11 +80,11 @@ bool writePagePng(const TavroDocument &page, int width, int charHeight, int thre
     return false;
 }
 
-bool writePagesPdf(const QList<TavroDocument> &pages, int width, int charHeight,
+bool writePagesPdf(const QList<TavroDocument> &pages, const PaperOptions &options,
                    const QString &path, QString &error)
 {
     QString problem;
-    if (!savePagesPdf(pages, width, charHeight, path, problem)) {
+    if (!savePagesPdf(pages, options, path, problem)) {
         error = describe(path, QStringLiteral("cannot be written (%1)").arg(problem));
         return false;
     }

@@ -2,6 +2,7 @@
 #define PAGEEXPORT_H
 
 #include "loadedpage.h"
+#include "paperlayout.h"
 #include "tavrodocument.h"
 
 #include <QList>
@@ -25,9 +26,8 @@ QString outputProblem(const QString &output, const QStringList &pagePaths);
 bool writePagePng(const TavroDocument &page, int width, int charHeight, int threads,
                   const QString &path, QString &error);
 
-// One PDF page per document, in order (several for a page taller than a PDF page may be),
-// each width units wide, one unit per pixel of the flow; written atomically.
-bool writePagesPdf(const QList<TavroDocument> &pages, int width, int charHeight,
+// The documents as a PDF laid out as `options` say (see SheetLayout); written atomically.
+bool writePagesPdf(const QList<TavroDocument> &pages, const PaperOptions &options,
                    const QString &path, QString &error);
 
 #endif // PAGEEXPORT_H

@@ -8,14 +8,13 @@
 
 #include "tavrochar.h"
 
+#include "glyphtraces.h"
 #include "pixelmath.h"
 
 #include <QPainter>
 #include <QVarLengthArray>
 
 namespace {
-
-const QColor SymbolColor(0, 0, 255);
 
 struct GlyphBox
 {
@@ -54,24 +53,6 @@ int symbolWidth(int h)
     return h / 2;
 }
 
-void drawLineBreak(QPainter *painter, int x, int y, int h)
-{
-    const int w = symbolWidth(h);
-    const int a = (w - 1) / 2;
-    painter->setPen(QPen(SymbolColor, 1));
-    const QLine arrow[] = {
-        QLine(x + w - 1, y - h, x + w - 1, y - 2), // upright
-        QLine(x, y - 2, x + w - 1, y - 2), // foot
-        QLine(x, y - 2, x + a, y - a), // barb
-    };
-    painter->drawLines(arrow, 3);
-}
-
-void drawEndMarker(QPainter *painter, int x, int y, int h)
-{
-    painter->fillRect(QRect(x, y - h, symbolWidth(h), h), SymbolColor);
-}
-
 } // namespace
 
 int TavroChar::width(int h) const
@@ -95,35 +76,82 @@ void TavroChar::draw(QPainter *painter, int x, int y, int h) const
 {
     if (m_kind == Text) {
         if (isLineBreak()) {
-            drawLineBreak(painter, x, y, h);
+            painter->setPen(QPen(QColor(SymbolColour), 1));
+            const std::array<QLine, 3> arrow = lineBreakMark(x, y, h);
+            painter->drawLines(arrow.data(), int(arrow.size()));
         } else if (isEndMarker()) {
-            drawEndMarker(painter, x, y, h);
+            painter->fillRect(endMarkerRect(x, y, h), QColor(SymbolColour));
         }
         return;
     }
     if (m_kind != Stroke || m_points.size() < 2) {
         return;
     }
-    const GlyphBox box = glyphBox(m_points);
-    const qint64 divisor = qMax(box.height, qint64(m_referenceHeight));
+    // One drawLines() call per glyph.
+    const GlyphTraces traces(*this, x, y, h);
+    QVarLengthArray<QLine, 64> lines;
+    for (int k = 0; k < traces.count(); ++k) {
+        const QPoint *points = traces.points(k);
+        for (int i = 1; i < traces.size(k); ++i) {
+            lines.append(QLine(points[i - 1], points[i]));
+        }
+    }
+    if (!lines.isEmpty()) {
+        painter->drawLines(lines.constData(), int(lines.size()));
+    }
+}
+
+std::array<QLine, 3> lineBreakMark(int x, int y, int h)
+{
+    const int w = symbolWidth(h);
+    const int a = (w - 1) / 2;
+    return {
+        QLine(x + w - 1, y - h, x + w - 1, y - 2), // upright
+        QLine(x, y - 2, x + w - 1, y - 2), // foot
+        QLine(x, y - 2, x + a, y - a), // barb
+    };
+}
+
+QRect endMarkerRect(int x, int y, int h)
+{
+    return QRect(x, y - h, symbolWidth(h), h);
+}
+
+GlyphTraces::GlyphTraces(const TavroChar &character, int x, int y, int h)
+{
+    m_starts.append(0);
+    const QPolygon &source = character.points();
+    if (character.kind() != TavroChar::Stroke || source.size() < 2) {
+        return;
+    }
+    const GlyphBox box = glyphBox(source);
+    const qint64 divisor = qMax(box.height, qint64(character.referenceHeight()));
     const auto mapped = [&](const QPoint &p) {
         return QPoint(clampToInt(x + (h * (p.x() - box.left)) / divisor),
                       clampToInt(y + (h * (p.y() - box.bottom)) / divisor));
     };
 
-    // One drawLines() call per glyph; a clear bit starts a new trace, and a missing bit
-    // (a page file may hold fewer bits than points) counts as clear.
-    QVarLengthArray<QLine, 64> lines;
-    const qsizetype bitCount = m_connections.size();
-    QPoint previous = mapped(m_points.at(0));
-    for (qsizetype i = 1; i < m_points.size(); ++i) {
-        const QPoint current = mapped(m_points.at(i));
-        if (i < bitCount && m_connections.testBit(i)) {
-            lines.append(QLine(previous, current));
+    // A clear bit starts a new trace, and a missing bit (a page file may hold fewer bits than
+    // points) counts as clear.
+    const QBitArray &connections = character.connections();
+    const qsizetype bitCount = connections.size();
+    QPoint previous = mapped(source.at(0));
+    bool open = false;
+    for (qsizetype i = 1; i < source.size(); ++i) {
+        const QPoint current = mapped(source.at(i));
+        if (i < bitCount && connections.testBit(i)) {
+            if (!open) {
+                m_points.append(previous);
+                open = true;
+            }
+            m_points.append(current);
+        } else if (open) {
+            m_starts.append(int(m_points.size()));
+            open = false;
         }
         previous = current;
     }
-    if (!lines.isEmpty()) {
-        painter->drawLines(lines.constData(), int(lines.size()));
+    if (open) {
+        m_starts.append(int(m_points.size()));
     }
 }

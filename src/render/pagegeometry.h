@@ -1,6 +1,8 @@
 #ifndef PAGEGEOMETRY_H
 #define PAGEGEOMETRY_H
 
+#include "pageoptions.h"
+
 #include <QtGlobal>
 
 class TavroDocument;
@@ -36,6 +38,7 @@ struct PageGeometry
     qint64 baseline(qint64 line) const { return line * pitch + pitch - 1; }
 };
 
-PageGeometry pageGeometry(const TavroDocument &document, int width, int charHeight);
+PageGeometry pageGeometry(const TavroDocument &document, int width, int charHeight,
+                          const PageOptions &options = PageOptions());
 
 #endif // PAGEGEOMETRY_H

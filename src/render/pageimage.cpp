@@ -1,6 +1,7 @@
 #include "pageimage.h"
 
 #include "pagegeometry.h"
+#include "pagepaint.h"
 #include "tavrodocument.h"
 
 #include <QPainter>
@@ -11,9 +12,10 @@ bool fitsOneImage(const PageGeometry &geometry)
     return geometry.width > 0 && height > 0 && height * geometry.width * 4 <= MaximumPageImageBytes;
 }
 
-QImage renderPageImage(const TavroDocument &document, int width, int charHeight)
+QImage renderPageImage(const TavroDocument &document, int width, int charHeight,
+                       const PageOptions &options)
 {
-    const PageGeometry geometry = pageGeometry(document, width, charHeight);
+    const PageGeometry geometry = pageGeometry(document, width, charHeight, options);
     if (!fitsOneImage(geometry)) {
         return QImage();
     }
@@ -23,6 +25,7 @@ QImage renderPageImage(const TavroDocument &document, int width, int charHeight)
     }
     image.fill(Qt::white);
     QPainter painter(&image);
-    document.paintPage(&painter, 0, width, charHeight, geometry.spacing, geometry.spacing);
+    paintPagePicture(&painter, document, 0, width, charHeight, geometry.spacing, geometry.spacing,
+                     options);
     return image;
 }

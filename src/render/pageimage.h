@@ -1,6 +1,8 @@
 #ifndef PAGEIMAGE_H
 #define PAGEIMAGE_H
 
+#include "pageoptions.h"
+
 #include <QImage>
 
 class TavroDocument;
@@ -10,7 +12,9 @@ struct PageGeometry;
 // character and line spacing h / 4, on white, exactly as high as its lines need
 // (lineCount * (h + h / 4) rows), with the cursor at index 0. 8-bit RGB. A page whose
 // picture would take more than MaximumPageImageBytes gives a null image instead.
-QImage renderPageImage(const TavroDocument &document, int width, int charHeight);
+// With options, the picture of the page set and drawn with them.
+QImage renderPageImage(const TavroDocument &document, int width, int charHeight,
+                       const PageOptions &options = PageOptions());
 
 // 256 MiB of pixels, as much as Qt lets an image reader allocate: at a width of 1000 and
 // a character height of 48 that is over 1,100 lines.

@@ -1,5 +1,7 @@
 #include "pagelayout.h"
 
+#include "lineflow.h"
+#include "pagepaint.h"
 #include "paintrows.h"
 #include "pixelmath.h"
 #include "tavrodocument.h"
@@ -45,6 +47,27 @@ void PageLayout::setFlow(int wrapWidth, int charHeight, int charSpacing)
     m_wrapWidth = wrapWidth;
     m_charHeight = charHeight;
     m_charSpacing = charSpacing;
+}
+
+void PageLayout::setOptions(const PageOptions &options)
+{
+    if (options.wrapWholeWords != m_options.wrapWholeWords) {
+        m_valid = false;
+    }
+    m_options = options;
+}
+
+WrapRule PageLayout::wrapRule(int wrapWidth) const
+{
+    return WrapRule(wrapWidth, m_charSpacing, m_options.wrapWholeWords);
+}
+
+bool PageLayout::startsLine(const WrapRule &rule, qint64 penX, int i) const
+{
+    return rule.startsLine(
+        penX, i, int(m_widths.size()), m_widths[size_t(i)],
+        [this](int k) -> const TavroChar & { return m_document->at(k); },
+        [this](int k) { return m_widths[size_t(k)]; });
 }
 
 int PageLayout::lineCount()
@@ -102,6 +125,9 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
     qint64 firstLine = 0;
     qint64 lastLine = lines - 1;
     VisibleRows rows = visibleRows(painter, h, lineSpacing);
+    if (m_options.smoothInk) {
+        rows.widen(smoothInkReach(h));
+    }
     rows.top += scrollOffset;
     rows.bottom += scrollOffset;
     if (rows.limited) {
@@ -129,7 +155,8 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
 
     const QPen ruledPen(RuledLineColor, 1);
     const QPen cursorPen(CursorColor, 1);
-    const QPen inkPen(InkColor, 1);
+    const QPen inkPen = glyphPen(InkColor, h, m_options);
+    const QPen cursorInkPen = glyphPen(CursorColor, h, m_options);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);
@@ -153,8 +180,8 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
                 painter->drawLine(x, clampToInt(rowOnPainter - 1), x,
                                   clampToInt(rowOnPainter - pitch));
             }
-            painter->setPen(qint64(i) == qint64(cursor) - 1 ? cursorPen : inkPen);
-            m_document->at(i).draw(painter, x, y, h);
+            painter->setPen(qint64(i) == qint64(cursor) - 1 ? cursorInkPen : inkPen);
+            drawCharacter(painter, m_document->at(i), x, y, h, m_options.smoothInk);
         }
     }
     painter->restore();
@@ -207,11 +234,12 @@ int PageLayout::hitTest(int px, int py, int lineSpacing)
         }
         ++i;
     }
+    const WrapRule rule = wrapRule(m_wrapWidth);
     for (; i < count; ++i) {
         const qint64 penXBefore = penX;
         const qint64 penLineBefore = penLine;
         const int w = m_widths[size_t(i)];
-        const bool wrapped = penX + w > m_wrapWidth;
+        const bool wrapped = startsLine(rule, penX, i);
         if (wrapped) {
             ++penLine;
             penX = 0;
@@ -236,9 +264,10 @@ bool PageLayout::exceedsLines(int wrapWidth, qint64 maxLines)
     qint64 penX = 0;
     qint64 lines = 1;
     const int count = m_document->count();
+    const WrapRule rule = wrapRule(wrapWidth);
     for (int i = 0; i < count && lines <= maxLines; ++i) {
         const int w = m_widths[size_t(i)];
-        if (penX + w > wrapWidth) {
+        if (startsLine(rule, penX, i)) {
             ++lines;
             penX = 0;
         }
@@ -337,7 +366,7 @@ void PageLayout::flowAllLines()
 void PageLayout::reflow(int from, int tailStart, int shift)
 {
     const int count = int(m_widths.size());
-    const qint64 wrapWidth = m_wrapWidth;
+    const WrapRule rule = wrapRule(m_wrapWidth);
     const qint64 spacing = m_charSpacing;
 
     // Lines up to the one holding character from - 1 stay; the flow resumes at that line's
@@ -347,8 +376,19 @@ void PageLayout::reflow(int from, int tailStart, int shift)
     int i = 0;
     bool placedAtLineStart = false;
     if (from > 0 && !m_lineStarts.empty()) {
-        const auto after = std::upper_bound(m_lineStarts.cbegin(), m_lineStarts.cend(), from - 1);
+        // With whole words, an edit may let the word it touches back onto the line before
+        // the one that word starts on.
+        int anchor = from - 1;
+        if (rule.wholeWords()) {
+            while (anchor > 0 && WrapRule::isWordCharacter(m_document->at(anchor - 1))) {
+                --anchor;
+            }
+        }
+        const auto after = std::upper_bound(m_lineStarts.cbegin(), m_lineStarts.cend(), anchor);
         kept = size_t(after - m_lineStarts.cbegin());
+        if (rule.wholeWords() && kept > 1) {
+            --kept;
+        }
         i = m_lineStarts[kept - 1];
         placedAtLineStart = true;
     }
@@ -403,7 +443,7 @@ void PageLayout::reflow(int from, int tailStart, int shift)
 
     for (; i < count; ++i) {
         const int w = m_widths[size_t(i)];
-        if (!placedAtLineStart && penX + w > wrapWidth) {
+        if (!placedAtLineStart && startsLine(rule, penX, i)) {
             ++penLine;
             penX = 0;
             fresh.push_back(i);

@@ -1,6 +1,8 @@
 #ifndef PAGELAYOUT_H
 #define PAGELAYOUT_H
 
+#include "pageoptions.h"
+
 #include <QPoint>
 
 #include <limits>
@@ -11,6 +13,7 @@ class QPainter;
 QT_END_NAMESPACE
 
 class TavroDocument;
+class WrapRule;
 
 // The line flow of one document at one wrap width, character height and character spacing,
 // kept between paints: each character's advance width and the index of the first character
@@ -34,6 +37,10 @@ public:
     int wrapWidth() const { return m_wrapWidth; }
     int charHeight() const { return m_charHeight; }
     int charSpacing() const { return m_charSpacing; }
+
+    // "Wrap Whole Words" sets the lines again; "Smooth Ink" changes only how glyphs are drawn.
+    void setOptions(const PageOptions &options);
+    const PageOptions &options() const { return m_options; }
 
     int lineCount();
     // The line character `index` stands on; 0 for an index outside the document.
@@ -86,11 +93,15 @@ private:
     int lineEnd(int line) const;
     // Left edge of character `index` on its line `line`.
     qint64 xOf(int index, int line) const;
+    // Whether character i starts a new line with the pen at penX, by the flow's one rule.
+    bool startsLine(const WrapRule &rule, qint64 penX, int i) const;
+    WrapRule wrapRule(int wrapWidth) const;
 
     const TavroDocument *m_document;
     int m_wrapWidth = 0;
     int m_charHeight = 0;
     int m_charSpacing = 0;
+    PageOptions m_options;
     // The document's revision the caches describe; false until they describe any.
     quint64 m_revision = 0;
     bool m_valid = false;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -48,6 +49,9 @@ struct Primitive
     int y2 = 0;
     QRgb colour = 0;
     bool isFill = false;
+    // A smooth-ink trace: index into the sink's traces, and its pen width.
+    int trace = -1;
+    qreal width = 0;
 
     QLine line(int dy) const { return QLine(x1, y1 + dy, x2, y2 + dy); }
     QRect rect(int dy) const { return QRect(QPoint(x1, y1 + dy), QPoint(x2, y2 + dy)); }
@@ -102,8 +106,28 @@ public:
             rect.bottom());
     }
 
+    void trace(const QPolygonF &points, QRgb colour, qreal width) override
+    {
+        if (points.isEmpty()) {
+            return;
+        }
+        const QRectF bounds = points.boundingRect();
+        Primitive primitive;
+        primitive.colour = colour;
+        primitive.trace = int(m_traces.size());
+        primitive.width = width;
+        m_traces.push_back(points);
+        m_smooth = true;
+        const qreal reach = width / 2 + 1;
+        add(primitive, qint64(std::floor(bounds.top() - reach)),
+            qint64(std::ceil(bounds.bottom() + reach)));
+    }
+
     const std::vector<Primitive> &strip(int index) const { return m_strips[size_t(index)]; }
     const std::vector<QRgb> &colours() const { return m_colours; }
+    const QPolygonF &traceAt(int index) const { return m_traces[size_t(index)]; }
+    // Antialiased traces blend colours beyond any palette.
+    bool isSmooth() const { return m_smooth; }
 
 private:
     void add(const Primitive &primitive, qint64 top, qint64 bottom)
@@ -123,15 +147,17 @@ private:
     const StripLayout &m_layout;
     std::vector<std::vector<Primitive>> m_strips;
     std::vector<QRgb> m_colours;
+    std::vector<QPolygonF> m_traces;
+    bool m_smooth = false;
 };
 
 // How one row of pixels becomes the bytes of a PNG scanline (after its filter byte).
 class RowFormat
 {
 public:
-    RowFormat(const std::vector<QRgb> &colours, int width)
+    RowFormat(const std::vector<QRgb> &colours, int width, bool truecolour)
         : m_width(width)
-        , m_palette(colours.size() <= 256 ? colours : std::vector<QRgb>())
+        , m_palette(colours.size() <= 256 && !truecolour ? colours : std::vector<QRgb>())
     {
         if (m_palette.empty()) {
             m_bitDepth = 8;
@@ -279,6 +305,15 @@ private:
         QRgb penColour = 0;
         bool hasPen = false;
         for (const Primitive &primitive : m_drawing.strip(strip)) {
+            if (primitive.trace >= 0) {
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.setPen(QPen(QColor(primitive.colour), primitive.width, Qt::SolidLine,
+                                    Qt::RoundCap, Qt::RoundJoin));
+                hasPen = false;
+                painter.drawPolyline(m_drawing.traceAt(primitive.trace).translated(0, -top));
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                continue;
+            }
             if (primitive.isFill) {
                 painter.fillRect(primitive.rect(-top), QColor(primitive.colour));
                 continue;
@@ -407,8 +442,8 @@ PagePngStatus writeFittingPng(const TavroDocument &document, const PageGeometry 
     const int width = geometry.width;
     const StripLayout layout = stripLayout(geometry);
     StripSink drawing(layout);
-    drawPagePrimitives(document, geometry, drawing);
-    const RowFormat format(drawing.colours(), width);
+    drawPagePrimitives(document, geometry, drawing, options.page);
+    const RowFormat format(drawing.colours(), width, drawing.isSmooth());
 
     const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
     const std::vector<CompressedStrip> strips
@@ -448,7 +483,7 @@ PagePngStatus writeFittingPng(const TavroDocument &document, const PageGeometry 
 PagePngStatus writePagePng(const TavroDocument &document, int width, int charHeight,
                            QIODevice &device, const PngWriteOptions &options)
 {
-    const PageGeometry geometry = pageGeometry(document, width, charHeight);
+    const PageGeometry geometry = pageGeometry(document, width, charHeight, options.page);
     if (!fitsOneImage(geometry)) {
         return PagePngStatus::TooLarge;
     }
@@ -459,7 +494,7 @@ PagePngStatus savePagePng(const TavroDocument &document, int width, int charHeig
                           const QString &path, const PngWriteOptions &options, QString &problem)
 {
     // Nothing is opened for a picture that will not be made.
-    const PageGeometry geometry = pageGeometry(document, width, charHeight);
+    const PageGeometry geometry = pageGeometry(document, width, charHeight, options.page);
     if (!fitsOneImage(geometry)) {
         return PagePngStatus::TooLarge;
     }

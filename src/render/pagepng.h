@@ -1,6 +1,8 @@
 #ifndef PAGEPNG_H
 #define PAGEPNG_H
 
+#include "pageoptions.h"
+
 #include <QString>
 
 QT_BEGIN_NAMESPACE
@@ -13,6 +15,8 @@ struct PngWriteOptions
 {
     // Threads that paint and compress strips of the picture; 0 for one per core.
     int threads = 0;
+    // The page set and drawn with these; smooth ink makes an RGB picture of its many greys.
+    PageOptions page;
 };
 
 enum class PagePngStatus {

@@ -1,6 +1,7 @@
 #include "pageprimitives.h"
 
 #include "pagegeometry.h"
+#include "pagepaint.h"
 #include "pixelmath.h"
 #include "tavrodocument.h"
 
@@ -74,9 +75,15 @@ public:
         }
     }
 
-    // The page paint draws nothing else.
+    // Smooth ink's traces; the page paint draws nothing else.
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    {
+        if (mode == PolylineMode && m_pen.style() != Qt::NoPen) {
+            m_sink.trace(QPolygonF(QList<QPointF>(points, points + count)), m_pen.color().rgb(),
+                         m_pen.widthF());
+        }
+    }
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
 
 private:
     PagePrimitiveSink &m_sink;
@@ -133,10 +140,10 @@ private:
 } // namespace
 
 void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
-                        PagePrimitiveSink &sink)
+                        PagePrimitiveSink &sink, const PageOptions &options)
 {
     ForwardingDevice device(geometry.width, clampToInt(geometry.height()), sink);
     QPainter painter(&device);
-    document.paintPage(&painter, 0, geometry.width, geometry.charHeight, geometry.spacing,
-                       geometry.spacing);
+    paintPagePicture(&painter, document, 0, geometry.width, geometry.charHeight, geometry.spacing,
+                     geometry.spacing, options);
 }

@@ -1,7 +1,10 @@
 #ifndef PAGEPRIMITIVES_H
 #define PAGEPRIMITIVES_H
 
+#include "pageoptions.h"
+
 #include <QLine>
+#include <QPolygonF>
 #include <QRect>
 #include <QRgb>
 
@@ -18,12 +21,14 @@ public:
     virtual ~PagePrimitiveSink() = default;
     virtual void line(const QLine &line, QRgb colour) = 0;
     virtual void fill(const QRect &rect, QRgb colour) = 0;
+    // A smooth-ink trace: an antialiased polyline with round caps and joins.
+    virtual void trace(const QPolygonF &points, QRgb colour, qreal width) = 0;
 };
 
 // Flows and paints the page once, exactly as the exported picture is painted (cursor at
 // index 0), handing every line and fill to the sink. The painter sees a device of the
 // picture's size, so only what lies on the picture is drawn.
 void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
-                        PagePrimitiveSink &sink);
+                        PagePrimitiveSink &sink, const PageOptions &options = PageOptions());
 
 #endif // PAGEPRIMITIVES_H

@@ -16,6 +16,14 @@ struct VisibleRows
     {
         return !limited || (baseline >= top && baseline - pitch <= bottom);
     }
+
+    // Smooth ink reaches further than its one-pixel trace: half its pen and the
+    // antialiased edge around it.
+    void widen(int rowsEachWay)
+    {
+        top -= rowsEachWay;
+        bottom += rowsEachWay;
+    }
 };
 
 inline VisibleRows visibleRows(const QPainter *painter, int h, int l)
