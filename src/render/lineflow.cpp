@@ -7,11 +7,12 @@
 #include <QPainter>
 
 LineFlow::LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight,
-                   int charSpacing)
+                   int charSpacing, qint64 startX)
     : m_characters(characters)
     , m_wrapWidth(wrapWidth)
     , m_charHeight(charHeight)
     , m_charSpacing(charSpacing)
+    , m_penX(startX)
 {
 }
 

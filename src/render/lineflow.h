@@ -15,7 +15,10 @@
 class LineFlow
 {
 public:
-    LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight, int charSpacing);
+    // The flow starts at column startX of its first line: a run taken out of a page flows
+    // from there exactly as it does on the page.
+    LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight, int charSpacing,
+             qint64 startX = 0);
 
     // Places the next character; false once every character is placed.
     bool next();
