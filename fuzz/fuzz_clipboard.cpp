@@ -6,7 +6,8 @@
 // - bytes that are refused give no characters;
 // - a run is never longer than the bytes could hold (7 bytes a record at least) and holds
 //   no end marker and no character of unknown kind;
-// - a run's bytes are the input: encoding what was decoded gives the input back;
+// - the bytes a copy of the run puts out decode to as many characters, and encode to the
+//   same bytes again;
 // - the data on a clipboard reads as the bytes alone do.
 
 #include "charactercodec.h"
@@ -60,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("a character no paste may bring");
         }
     }
-    if (CharacterCodec::encode(decoded.characters) != bytes) {
-        fail("the run's bytes are not the input");
+    // What a copy of the run puts out reads back as the same run, and writes the same bytes.
+    const QByteArray written = CharacterCodec::encode(decoded.characters);
+    const CharacterCodec::Decoded again = CharacterCodec::decode(written);
+    if (!again.isValid() || again.characters.size() != decoded.characters.size()
+        || CharacterCodec::encode(again.characters) != written) {
+        fail("the run does not survive a copy");
     }
 
     // The run on a page of its own, copied whole at a small and the largest page size; the

@@ -335,6 +335,15 @@ void TestSelection::codecRoundTrip()
     QCOMPARE(patternOf(decoded.characters), patternOf(run));
     QCOMPARE(CharacterCodec::encode(decoded.characters), bytes);
 
+    // Fields in another order are read as a page file's are.
+    const CharacterCodec::Decoded reordered = CharacterCodec::decode(
+        pageHeader + QByteArray("HP", 2) + be32(1) + be32(3) + be32(4) + QByteArray("H", 1)
+        + be32(100) + QByteArray("C", 1) + be32(1) + QByteArray("\x01E", 2));
+    QVERIFY(reordered.isValid());
+    QCOMPARE(reordered.characters.size(), 1);
+    QCOMPARE(reordered.characters.at(0).referenceHeight(), 100);
+    QCOMPARE(reordered.characters.at(0).points(), QPolygon({ QPoint(3, 4) }));
+
     // An empty run, and the end marker left out.
     QCOMPARE(CharacterCodec::encode({ TavroDocument::endMarker() }), pageHeader);
     const CharacterCodec::Decoded empty = CharacterCodec::decode(pageHeader);
@@ -347,9 +356,6 @@ void TestSelection::damagedPayloadDecodesToNothing_data()
     QTest::addColumn<QByteArray>("bytes");
 
     const QByteArray good = CharacterCodec::encode(pageOf(QStringLiteral("a b")).characters());
-    const QByteArray stroke = good.mid(
-        pageHeader.size(), good.indexOf('E', pageHeader.size() + 1) - pageHeader.size() + 1);
-    QVERIFY(stroke.startsWith("HH"));
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("a page header cut short") << pageHeader.left(9);
     QTest::newRow("another format version") << pageHeader.left(14) + '\x01' + SpaceRecord;
@@ -366,18 +372,6 @@ void TestSelection::damagedPayloadDecodesToNothing_data()
         << pageHeader + QByteArray("ST", 2) + be32(3) + QByteArray("\0 \0E", 4);
     QTest::newRow("a byte that starts no record") << good + 'X';
     QTest::newRow("an end marker") << good + endMarkerRecord + SpaceRecord;
-    QTest::newRow("a record without its end")
-        << pageHeader + SpaceRecord.left(SpaceRecord.size() - 1) + 'X' + SpaceRecord;
-    QTest::newRow("fields in another order") << pageHeader + QByteArray("HP", 2) + be32(0)
-            + QByteArray("H", 1) + be32(100) + QByteArray("C", 1) + be32(0) + 'E';
-    QTest::newRow("a field twice") << pageHeader + QByteArray("ST", 2) + be32(0)
-            + QByteArray("T", 1) + be32(2) + QByteArray("\0 E", 3);
-    QByteArray paddedBits = good;
-    // The connections byte of the first glyph: 3 bits, with a bit past them set.
-    const int bits = paddedBits.indexOf(QByteArray("C\0\0\0\x03", 5), pageHeader.size());
-    QVERIFY(bits > 0);
-    paddedBits[bits + 5] = char(paddedBits.at(bits + 5) | 0x80);
-    QTest::newRow("a set bit past the connections") << paddedBits;
 }
 
 void TestSelection::damagedPayloadDecodesToNothing()

@@ -1,13 +1,13 @@
-// The clipboard's characters reuse the page file's record operators (pagefile.cpp), so the
-// bytes of a run are those its characters have in a page file. The operators read as
-// leniently as a page file must be read; the clipboard is held to the writer's own bytes
-// by writing the decoded run again and comparing.
+// The clipboard's characters go through the page file's own record writer and reader
+// (PageRecords), so the bytes of a run are those its characters have in a page file, and
+// the clipboard is read by the page file's rules: fields in any order are taken, anything
+// the page reader counts as damage refuses the whole run.
 
 #include "charactercodec.h"
 
-#include <QBuffer>
-#include <QDataStream>
+#include "pagerecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace CharacterCodec {
@@ -17,10 +17,6 @@ namespace {
 // A page file's header: the string "TAVRO" as a QDataStream writes it, and version 0.
 const char Header[] = "\0\0\0\x0a\0T\0A\0V\0R\0O\0";
 const qsizetype HeaderSize = qsizetype(sizeof(Header)) - 1;
-
-// The run is written again in pieces of about this size for the comparison, so that it
-// never needs a second copy of the whole payload.
-const qsizetype ComparePiece = 64 * 1024;
 
 bool carried(const TavroChar &character)
 {
@@ -34,47 +30,18 @@ Decoded refused(const QString &problem)
     return result;
 }
 
-// Whether the records of the run are exactly `records`.
-bool writtenAs(const QList<TavroChar> &run, QByteArrayView records)
-{
-    QByteArray piece;
-    qsizetype compared = 0;
-    const auto matches = [&] {
-        if (piece.size() > records.size() - compared
-            || std::memcmp(piece.constData(), records.data() + compared, size_t(piece.size()))
-                != 0) {
-            return false;
-        }
-        compared += piece.size();
-        piece.resize(0);
-        return true;
-    };
-    QDataStream stream(&piece, QIODevice::WriteOnly);
-    for (const TavroChar &character : run) {
-        stream << character;
-        if (piece.size() >= ComparePiece) {
-            if (!matches()) {
-                return false;
-            }
-            stream.device()->seek(0);
-        }
-    }
-    return matches() && compared == records.size();
-}
-
 } // namespace
 
 QByteArray encode(const QList<TavroChar> &run)
 {
     QByteArray bytes(Header, HeaderSize);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    QDataStream stream(&buffer);
-    for (const TavroChar &character : run) {
-        if (carried(character)) {
-            stream << character;
-        }
+    if (std::all_of(run.cbegin(), run.cend(), carried)) {
+        PageRecords::append(bytes, run);
+        return bytes;
     }
+    QList<TavroChar> kept;
+    std::copy_if(run.cbegin(), run.cend(), std::back_inserter(kept), carried);
+    PageRecords::append(bytes, kept);
     return bytes;
 }
 
@@ -87,34 +54,16 @@ Decoded decode(QByteArrayView bytes)
         return refused(QStringLiteral("does not start as Tavro's characters do"));
     }
     const QByteArrayView records = bytes.sliced(HeaderSize);
-    // Read in place: the operators check every count against the bytes left before they
-    // allocate, so no count in the data can ask for more memory than the data's size.
-    QByteArray view = QByteArray::fromRawData(records.data(), records.size());
-    QBuffer buffer(&view);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream stream(&buffer);
-
+    PageRecords::Read read = PageRecords::read(records, MaximumCharacters);
+    if (!read.isComplete()) {
+        return refused(read.damage);
+    }
+    if (std::any_of(read.characters.cbegin(), read.characters.cend(),
+                    [](const TavroChar &c) { return c.isEndMarker(); })) {
+        return refused(QStringLiteral("holds an end marker"));
+    }
     Decoded result;
-    while (!buffer.atEnd()) {
-        if (result.characters.size() >= MaximumCharacters) {
-            return refused(QStringLiteral("holds more than %1 characters").arg(MaximumCharacters));
-        }
-        TavroChar character;
-        stream >> character;
-        if (stream.status() != QDataStream::Ok) {
-            return refused(QStringLiteral("ends inside a record"));
-        }
-        if (character.kind() == TavroChar::Unknown) {
-            return refused(QStringLiteral("holds a byte that starts no record"));
-        }
-        if (character.isEndMarker()) {
-            return refused(QStringLiteral("holds an end marker"));
-        }
-        result.characters.append(std::move(character));
-    }
-    if (!writtenAs(result.characters, records)) {
-        return refused(QStringLiteral("holds records that Tavro does not write"));
-    }
+    result.characters = std::move(read.characters);
     return result;
 }
 

@@ -10,8 +10,8 @@
 
 // A run of characters as bytes, for the clipboard: a page file's header followed by the
 // characters' page-file records, exactly as a page file would hold them, without an end
-// marker. Clipboard bytes come from outside, so decoding takes only what the encoder writes:
-// any other byte string, however close, decodes to no characters and a reason.
+// marker. Clipboard bytes come from outside: decoding reads them as a page file is read,
+// and any damage a page file can have (or an end marker) gives no characters and a reason.
 namespace CharacterCodec {
 
 // The clipboard format that carries these bytes.
