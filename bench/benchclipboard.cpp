@@ -103,10 +103,12 @@ std::optional<double> copyMemoryRatio()
                 "%.1f MiB once the page is gone; its bytes, made when asked for: %.1f MiB\n",
                 copy / 1048576.0, page / 1048576.0, CopiedPage, keptAlone / 1048576.0,
                 encoded / 1048576.0);
-    if (page <= 0 || copy < 0) {
+    if (page <= 0 || keptAlone < 0) {
         return std::nullopt;
     }
-    return double(copy) / double(page);
+    // The copy shares the page's list at first, which costs nothing; what counts is what it
+    // holds once it is all that holds the characters.
+    return double(keptAlone) / double(page);
 #else
     return std::nullopt;
 #endif

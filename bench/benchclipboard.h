@@ -16,8 +16,8 @@ void selectAllAndCopy(benchmark::State &state, const TavroDocument *page);
 // The bytes of such a copy decoded and pasted as one step into an empty page.
 void pasteCopiedPage(benchmark::State &state, const TavroDocument *page);
 
-// The heap a copy of the whole page holds on the clipboard ÷ the heap the page holds;
-// nothing where the heap cannot be measured.
+// The heap a copy of the whole page holds on the clipboard once the page is gone ÷ the heap
+// the page held; nothing where the heap cannot be measured.
 std::optional<double> copyMemoryRatio();
 
 #endif // BENCHCLIPBOARD_H

@@ -34,13 +34,22 @@ Decoded refused(const QString &problem)
 
 QByteArray encode(const QList<TavroChar> &run)
 {
+    return encode(run, 0, run.size());
+}
+
+QByteArray encode(const QList<TavroChar> &characters, qsizetype from, qsizetype count)
+{
     QByteArray bytes(Header, HeaderSize);
-    if (std::all_of(run.cbegin(), run.cend(), carried)) {
-        PageRecords::append(bytes, run);
+    from = qBound(qsizetype(0), from, characters.size());
+    count = qBound(qsizetype(0), count, characters.size() - from);
+    const auto begin = characters.cbegin() + from;
+    const auto end = begin + count;
+    if (std::all_of(begin, end, carried)) {
+        PageRecords::append(bytes, characters, from, count);
         return bytes;
     }
     QList<TavroChar> kept;
-    std::copy_if(run.cbegin(), run.cend(), std::back_inserter(kept), carried);
+    std::copy_if(begin, end, std::back_inserter(kept), carried);
     PageRecords::append(bytes, kept);
     return bytes;
 }

@@ -27,6 +27,8 @@ constexpr int MaximumCharacters = 1000000;
 // The bytes of the run; end markers and characters of unknown kind are left out, as no run
 // can be pasted with them.
 QByteArray encode(const QList<TavroChar> &run);
+// The same for the characters from .. from + count - 1 of a list.
+QByteArray encode(const QList<TavroChar> &characters, qsizetype from, qsizetype count);
 
 struct Decoded
 {

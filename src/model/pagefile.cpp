@@ -965,12 +965,14 @@ void PageRecords::append(QByteArray &bytes, const QList<TavroChar> &characters, 
 {
     const qsizetype begin = qMax(from, qsizetype(0));
     const qsizetype end = count < 0 ? characters.size() : qMin(characters.size(), from + count);
-    // The records' exact size first, so that the bytes grow once.
+    // About the records' size first, so that the bytes grow once: a glyph has about as many
+    // connection bits as points, and counting them would read every glyph's bit array.
     qsizetype size = bytes.size();
     for (qsizetype i = begin; i < end; ++i) {
         const TavroChar &character = characters.at(i);
         if (character.kind() == TavroChar::Stroke) {
-            size += 17 + character.points().size() * 8 + (character.connections().size() + 7) / 8;
+            const qsizetype points = character.points().size();
+            size += 17 + points * 8 + (points + 7) / 8;
         } else if (character.kind() == TavroChar::Text) {
             size += 7 + character.text().size() * 2;
         }

@@ -35,7 +35,7 @@ QVariant SelectionMimeData::retrieveData(const QString &mimeType, QMetaType type
 {
     Q_UNUSED(type)
     if (mimeType == CharacterCodec::mimeType()) {
-        return CharacterCodec::encode(m_picture.characters());
+        return m_picture.encoded();
     }
     if (mimeType == imageFormat() && m_picture.fits()) {
         return m_picture.image();

@@ -17,7 +17,7 @@ public:
     explicit SelectionMimeData(SelectionPicture picture);
 
     // The characters as copied, for a paste within this program: no bytes in between.
-    const QList<TavroChar> &characters() const { return m_picture.characters(); }
+    QList<TavroChar> characters() const { return m_picture.characters(); }
     const SelectionPicture &picture() const { return m_picture; }
 
     QStringList formats() const override;

@@ -1,5 +1,6 @@
 #include "selectionpicture.h"
 
+#include "charactercodec.h"
 #include "lineflow.h"
 #include "pixelmath.h"
 #include "tavrodocument.h"
@@ -16,29 +17,66 @@ SelectionPicture::SelectionPicture(const TavroDocument &document, int from, int 
     if (from < 0 || from >= to || to > document.count()) {
         return;
     }
-    // Where the pen stands before the first selected character: the run flows on from there
-    // as the page does, wrapping where the page wraps.
-    LineFlow page(document.characters(), wrapWidth, charHeight, charSpacing);
-    while (page.next() && page.index() < from) { }
-    m_startX = page.penXBefore();
-    m_run = document.characters().mid(from, to - from);
-
-    LineFlow run(m_run, wrapWidth, charHeight, charSpacing, m_startX);
-    bool first = true;
-    while (run.next()) {
-        if (first) {
-            m_firstLine = run.line();
-            first = false;
-        }
-        m_lastLine = run.line();
+    const QList<TavroChar> &page = document.characters();
+    m_count = to - from;
+    if (m_count * 2 >= page.size()) {
+        m_characters = page;
+        m_from = from;
+    } else {
+        m_characters = page.mid(from, m_count);
     }
+
+    // A line break starts a line, so the breaks alone can tell that the picture is too large
+    // without flowing the run.
+    const qint64 pitch = qint64(charHeight) + lineSpacing;
+    const qint64 pixelsALine = qMax(pitch, qint64(1)) * qMax(wrapWidth, 1) * 4;
+    qint64 breaks = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        breaks += page.at(i).isLineBreak() ? 1 : 0;
+    }
+    if (breaks * pixelsALine > MaximumBytes) {
+        m_firstLine = 0;
+        m_lastLine = breaks;
+        return;
+    }
+
+    // Where the selected characters stand on the page: the pen before the first of them,
+    // and the lines of the first and the last.
+    LineFlow pageFlow(page, wrapWidth, charHeight, charSpacing);
+    while (pageFlow.next() && pageFlow.index() < from) { }
+    m_startX = pageFlow.penXBefore();
+    const qint64 penLine = pageFlow.penLineBefore();
+    m_firstLine = pageFlow.line();
+    m_lastLine = m_firstLine;
+    while (pageFlow.index() < to - 1 && pageFlow.next()) {
+        m_lastLine = pageFlow.line();
+    }
+    // A run of its own flows from the pen's place, on its own line 0; a shared page list is
+    // flowed from its start, so its lines are the page's.
+    if (m_from == 0 && m_characters.size() == m_count) {
+        m_firstLine -= penLine;
+        m_lastLine -= penLine;
+    } else {
+        m_startX = 0;
+    }
+}
+
+QList<TavroChar> SelectionPicture::characters() const
+{
+    return m_from == 0 && m_characters.size() == m_count ? m_characters
+                                                         : m_characters.mid(m_from, m_count);
+}
+
+QByteArray SelectionPicture::encoded() const
+{
+    return CharacterCodec::encode(m_characters, m_from, m_count);
 }
 
 QSize SelectionPicture::size() const
 {
     const qint64 pitch = qint64(m_charHeight) + m_lineSpacing;
     const qint64 height = (m_lastLine - m_firstLine + 1) * pitch;
-    if (m_run.isEmpty() || m_wrapWidth <= 0 || height <= 0
+    if (m_count == 0 || m_wrapWidth <= 0 || height <= 0
         || height * m_wrapWidth * 4 > MaximumBytes) {
         return QSize();
     }
@@ -62,8 +100,12 @@ QImage SelectionPicture::image() const
     painter.setPen(inkPen);
     painter.setBrush(Qt::NoBrush);
     const qint64 pitch = qint64(m_charHeight) + m_lineSpacing;
-    LineFlow flow(m_run, m_wrapWidth, m_charHeight, m_charSpacing, m_startX);
-    while (flow.next()) {
+    const qsizetype end = m_from + m_count;
+    LineFlow flow(m_characters, m_wrapWidth, m_charHeight, m_charSpacing, m_startX);
+    while (flow.next() && flow.index() < end) {
+        if (flow.index() < m_from) {
+            continue;
+        }
         const qint64 baseline = (flow.line() - m_firstLine) * pitch + pitch - 1;
         flow.character().draw(&painter, clampToInt(flow.x()), clampToInt(baseline), m_charHeight);
         // Symbols choose a pen of their own.

@@ -11,8 +11,10 @@ class TavroDocument;
 // The picture of a page's selected characters as the page shows them: at the page's wrap
 // width, character height and spacing, each character where it stands on its line, on white,
 // without the cursor, the ruled lines or the highlight; as wide as the page and as high as
-// the lines the selection spans. It holds the run (sharing the characters' arrays with the
-// page) and where its flow starts, so it can be drawn after the page has changed or gone.
+// the lines the selection spans. It holds the run and where its flow starts, so it can be
+// drawn after the page has changed or gone. The run shares the characters' arrays with the
+// page; a selection of most of the page shares the page's very list, which the page copies
+// only if it changes while the picture is kept.
 class SelectionPicture
 {
 public:
@@ -25,7 +27,10 @@ public:
     SelectionPicture(const TavroDocument &document, int from, int to, int wrapWidth, int charHeight,
                      int charSpacing, int lineSpacing);
 
-    const QList<TavroChar> &characters() const { return m_run; }
+    // The selected characters.
+    QList<TavroChar> characters() const;
+    // Their clipboard bytes (CharacterCodec).
+    QByteArray encoded() const;
     // The picture's size; empty without characters, and when the picture would take more
     // than MaximumBytes at four bytes a pixel.
     QSize size() const;
@@ -34,7 +39,10 @@ public:
     QImage image() const;
 
 private:
-    QList<TavroChar> m_run;
+    // The run is m_count characters of m_characters from m_from on.
+    QList<TavroChar> m_characters;
+    qsizetype m_from = 0;
+    qsizetype m_count = 0;
     qint64 m_startX = 0;
     int m_wrapWidth = 0;
     int m_charHeight = 0;
