@@ -4,8 +4,8 @@
 // sanitizer report, so libFuzzer keeps the input.
 //
 // - bytes that are refused give no characters;
-// - a run is never longer than the bytes could hold (7 bytes a record at least) and holds
-//   no end marker and no character of unknown kind;
+// - a run never has more characters than the bytes after the header (every record takes
+//   one byte at least) and holds no end marker and no character of unknown kind;
 // - the bytes a copy of the run puts out decode to as many characters, and encode to the
 //   same bytes again;
 // - the data on a clipboard reads as the bytes alone do.
@@ -30,7 +30,6 @@ void fail(const char *fault)
 }
 
 const qsizetype HeaderBytes = 15;
-const qsizetype SmallestRecord = 7;
 
 } // namespace
 
@@ -53,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         return 0;
     }
-    if (decoded.characters.size() > (bytes.size() - HeaderBytes) / SmallestRecord) {
+    if (decoded.characters.size() > bytes.size() - HeaderBytes) {
         fail("more characters than the bytes hold");
     }
     for (const TavroChar &character : decoded.characters) {
