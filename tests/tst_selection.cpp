@@ -108,6 +108,7 @@ private slots:
     void selectWord();
     void selectionEditIsOneStep_data();
     void selectionEditIsOneStep();
+    void undoDropsALaterSelection();
     void readOnlyPageSelectsButDoesNotEdit();
     void reloadDropsTheSelection();
 
@@ -289,6 +290,17 @@ void TestSelection::selectionEditIsOneStep()
     editor.undo();
     QCOMPARE(savedBytes(document), before);
     QCOMPARE(editor.selection(), selected);
+}
+
+void TestSelection::undoDropsALaterSelection()
+{
+    TavroDocument document = pageOf(QStringLiteral("ab"));
+    PageEditor editor(&document);
+    editor.insertSpace(0);
+    editor.setSelection(1, 3);
+    editor.undo();
+    QVERIFY(!editor.hasSelection());
+    QCOMPARE(patternOf(document.characters()), QStringLiteral("gg$"));
 }
 
 void TestSelection::readOnlyPageSelectsButDoesNotEdit()

@@ -22,8 +22,9 @@ void EditCommand::redo()
 void EditCommand::undo()
 {
     revert();
+    // Also when there was none: a selection made since would not fit the characters now.
+    m_editor->restoreSelection(m_selectionBefore);
     if (!m_selectionBefore.isEmpty()) {
-        m_editor->restoreSelection(m_selectionBefore);
         placeCursor(m_selectionBefore.cursor());
     }
 }
