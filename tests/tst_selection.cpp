@@ -118,6 +118,9 @@ private slots:
     void tooManyCharactersDecodeToNothing();
     void clipboardSaysWhatItHolds();
     void copyCarriesCharactersAndPicture();
+    void copyOutlivesItsPage_data();
+    void copyOutlivesItsPage();
+    void pictureShowsTheCharactersWhereThePageDoes_data();
     void pictureShowsTheCharactersWhereThePageDoes();
     void largeSelectionCarriesNoPicture();
 
@@ -470,35 +473,61 @@ void TestSelection::copyCarriesCharactersAndPicture()
              page.characters().at(2).points().constData());
 }
 
+void TestSelection::copyOutlivesItsPage_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    // Most of the page shares the page's list, a little of it is a list of its own.
+    QTest::newRow("most of the page") << 1 << 9;
+    QTest::newRow("a little of it") << 2 << 4;
+}
+
+void TestSelection::copyOutlivesItsPage()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+
+    TavroDocument page = pageOf(QStringLiteral("ab cd|ef"));
+    const QString copied = patternOf(page.characters().mid(from, to - from));
+    const QByteArray bytes = CharacterCodec::encode(page.characters().mid(from, to - from));
+    const std::unique_ptr<SelectionMimeData> data
+        = ClipboardCharacters::copy(page, from, to, Width, CharHeight, Spacing, LineSpacing);
+    const QImage picture = qvariant_cast<QImage>(data->imageData());
+    QVERIFY(!picture.isNull());
+
+    // The page is edited, then another page is loaded in its place.
+    PageEditor editor(&page);
+    editor.setSelection(0, 4);
+    editor.insertLineBreak(0);
+    page = pageOf(QStringLiteral("xyz"));
+    editor.pageReloaded();
+
+    QCOMPARE(patternOf(ClipboardCharacters::paste(data.get()).characters), copied);
+    QCOMPARE(data->data(CharacterCodec::mimeType()), bytes);
+    QCOMPARE(qvariant_cast<QImage>(data->imageData()), picture);
+}
+
+void TestSelection::pictureShowsTheCharactersWhereThePageDoes_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    // Over a line break and a wrap, sharing the page's list; a few glyphs in mid-line, as
+    // a run of their own.
+    QTest::newRow("most of the page") << 1 << 14;
+    QTest::newRow("in mid-line") << 7 << 10;
+}
+
 void TestSelection::pictureShowsTheCharactersWhereThePageDoes()
 {
+    QFETCH(int, from);
+    QFETCH(int, to);
     const TavroDocument page = pageOf(QStringLiteral("ab c|defghijklmnop qr"));
-    const int from = 1;
-    const int to = 14;
     const QImage picture
         = SelectionPicture(page, from, to, Width, CharHeight, Spacing, LineSpacing).image();
     QVERIFY(!picture.isNull());
 
-    // The page painted with every character but the selected ones blanked out, the ruled
-    // lines and the cursor left off, is the picture, band for band.
-    TavroDocument selectedOnly = page;
-    QList<TavroChar> characters = page.characters();
-    for (int i = 0; i < characters.size(); ++i) {
-        if (i < from || i >= to) {
-            // The same width, nothing drawn: a glyph's box with no connections.
-            TavroChar blank(characters.at(i).referenceHeight());
-            const int w = characters.at(i).width(CharHeight);
-            blank.setStroke(characters.at(i).kind() == TavroChar::Stroke
-                                ? characters.at(i).points()
-                                : QPolygon({ QPoint(0, 0), QPoint(w - 1, CharHeight - 1) }),
-                            QBitArray());
-            if (characters.at(i).kind() != TavroChar::Stroke) {
-                blank.setReferenceHeight(CharHeight);
-            }
-            characters[i] = blank;
-        }
-    }
-    selectedOnly.setCharacters(characters);
+    // The page's flow with the selected characters drawn alone, without ruled lines and
+    // cursor, is the picture, band for band.
     LineFlow flow(page.characters(), Width, CharHeight, Spacing);
     qint64 firstLine = -1;
     while (flow.next()) {
@@ -510,9 +539,12 @@ void TestSelection::pictureShowsTheCharactersWhereThePageDoes()
     whole.fill(Qt::white);
     {
         QPainter painter(&whole);
-        LineFlow walk(selectedOnly.characters(), Width, CharHeight, Spacing);
+        LineFlow walk(page.characters(), Width, CharHeight, Spacing);
         painter.setPen(Qt::black);
         while (walk.next()) {
+            if (walk.index() < from || walk.index() >= to) {
+                continue;
+            }
             walk.character().draw(&painter, int(walk.x()), int(walk.line() * Pitch + Pitch - 1),
                                   CharHeight);
             painter.setPen(Qt::black);

@@ -19,7 +19,8 @@ SelectionPicture::SelectionPicture(const TavroDocument &document, int from, int 
     }
     const QList<TavroChar> &page = document.characters();
     m_count = to - from;
-    if (m_count * 2 >= page.size()) {
+    m_sharesPage = m_count * 2 >= page.size();
+    if (m_sharesPage) {
         m_characters = page;
         m_from = from;
     } else {
@@ -53,18 +54,17 @@ SelectionPicture::SelectionPicture(const TavroDocument &document, int from, int 
     }
     // A run of its own flows from the pen's place, on its own line 0; a shared page list is
     // flowed from its start, so its lines are the page's.
-    if (m_from == 0 && m_characters.size() == m_count) {
+    if (m_sharesPage) {
+        m_startX = 0;
+    } else {
         m_firstLine -= penLine;
         m_lastLine -= penLine;
-    } else {
-        m_startX = 0;
     }
 }
 
 QList<TavroChar> SelectionPicture::characters() const
 {
-    return m_from == 0 && m_characters.size() == m_count ? m_characters
-                                                         : m_characters.mid(m_from, m_count);
+    return m_sharesPage ? m_characters.mid(m_from, m_count) : m_characters;
 }
 
 QByteArray SelectionPicture::encoded() const

@@ -39,10 +39,12 @@ public:
     QImage image() const;
 
 private:
-    // The run is m_count characters of m_characters from m_from on.
+    // The run is m_count characters of m_characters from m_from on: the page's own list when
+    // m_sharesPage, a list of the run alone (m_from 0) otherwise.
     QList<TavroChar> m_characters;
     qsizetype m_from = 0;
     qsizetype m_count = 0;
+    bool m_sharesPage = false;
     qint64 m_startX = 0;
     int m_wrapWidth = 0;
     int m_charHeight = 0;
