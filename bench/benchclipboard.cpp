@@ -81,6 +81,27 @@ void pasteCopiedPage(benchmark::State &state, const TavroDocument *page)
     }
 }
 
+void glyphAfterCopy(benchmark::State &state, const TavroDocument *page)
+{
+    TavroDocument document = *page;
+    PageEditor editor(&document);
+    const TavroChar glyph = page->at(0);
+    const int end = document.count() - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.selectAll();
+        std::unique_ptr<SelectionMimeData> data = copyOf(document, editor);
+        editor.dropSelection();
+        state.ResumeTiming();
+        editor.insertGlyph(end, glyph);
+        state.PauseTiming();
+        editor.undo();
+        editor.history()->clear();
+        data.reset();
+        state.ResumeTiming();
+    }
+}
+
 std::optional<double> copyMemoryRatio()
 {
 #ifdef __GLIBC__

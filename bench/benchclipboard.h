@@ -16,6 +16,10 @@ void selectAllAndCopy(benchmark::State &state, const TavroDocument *page);
 // The bytes of such a copy decoded and pasted as one step into an empty page.
 void pasteCopiedPage(benchmark::State &state, const TavroDocument *page);
 
+// A glyph put at the end of the page while a copy of all of it is on the clipboard: the
+// first edit after such a copy copies the page's list, which the copy shared until then.
+void glyphAfterCopy(benchmark::State &state, const TavroDocument *page);
+
 // The heap a copy of the whole page holds on the clipboard once the page is gone ÷ the heap
 // the page held; nothing where the heap cannot be measured.
 std::optional<double> copyMemoryRatio();

@@ -534,6 +534,7 @@ void registerBenchmarks()
     add("Load_100000Glyphs", loadPage);
     add("SelectAllCopy_100000Glyphs", selectAllAndCopy, &inputs->largePage);
     add("Paste_100000Glyphs", pasteCopiedPage, &inputs->largePage);
+    add("GlyphAfterCopy_100000Glyphs", glyphAfterCopy, &inputs->largePage);
     add("Load_ReadBytes", readBytes);
     add("Load_MakeCharacters", makeCharacters);
     add("Save_100000Glyphs", savePage);
@@ -642,6 +643,8 @@ int main(int argc, char *argv[])
           ratio(times, "SelectAllCopy_100000Glyphs", "Load_100000Glyphs"), 2 },
         { "paste of 100,000 glyphs, bytes decoded, one step / load of the page",
           ratio(times, "Paste_100000Glyphs", "Load_100000Glyphs"), 2 },
+        { "  for comparison: the first glyph on the page after that copy / load of the page",
+          ratio(times, "GlyphAfterCopy_100000Glyphs", "Load_100000Glyphs"), 0 },
         { "copy of 100,000 glyphs, heap it holds once the page is gone / the page's heap",
           copyMemory, 1.5 },
         { "save of 100,000 glyphs / writing as many bytes",
