@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+
 #include <memory>
 
 QT_BEGIN_NAMESPACE
