@@ -8,6 +8,7 @@
 // figure misses its target.
 
 #include "benchautosave.h"
+#include "benchclipboard.h"
 #include "benchedit.h"
 #include "benchexport.h"
 #include "benchpages.h"
@@ -532,6 +533,9 @@ void registerBenchmarks()
     addSwinging("Repaint_PaintPage", paintPage);
     addSwinging("Repaint_DrawLines", drawSegments);
     add("Load_100000Glyphs", loadPage);
+    add("SelectAllCopy_100000Glyphs", selectAllAndCopy, &inputs->largePage);
+    add("Paste_100000Glyphs", pasteCopiedPage, &inputs->largePage);
+    add("GlyphAfterCopy_100000Glyphs", glyphAfterCopy, &inputs->largePage);
     add("Load_ReadBytes", readBytes);
     add("Load_MakeCharacters", makeCharacters);
     add("Save_100000Glyphs", savePage);
@@ -632,6 +636,7 @@ int main(int argc, char *argv[])
     const std::optional<double> memory = loadMemoryRatio();
     const std::optional<double> historyMemory = historyMemoryRatio();
     const std::optional<double> flowCacheBytes = flowCacheBytesPerCharacter();
+    const std::optional<double> copyMemory = copyMemoryRatio();
     const std::vector<Figure> figures = {
         { "pen move on a page of 10,000 characters / on an empty page",
           ratio(times, "PenMove_10000Characters", "PenMove_EmptyPage"), 1.2 },
@@ -641,6 +646,14 @@ int main(int argc, char *argv[])
           ratio(times, "Load_100000Glyphs", "Load_ReadBytes"), 4 },
         { "  for comparison: making its characters in memory / reading the bytes",
           ratio(times, "Load_MakeCharacters", "Load_ReadBytes"), 0 },
+        { "select all and copy of 100,000 glyphs, bytes and picture made / load of the page",
+          ratio(times, "SelectAllCopy_100000Glyphs", "Load_100000Glyphs"), 2 },
+        { "paste of 100,000 glyphs, bytes decoded, one step / load of the page",
+          ratio(times, "Paste_100000Glyphs", "Load_100000Glyphs"), 2 },
+        { "  for comparison: the first glyph on the page after that copy / load of the page",
+          ratio(times, "GlyphAfterCopy_100000Glyphs", "Load_100000Glyphs"), 0 },
+        { "copy of 100,000 glyphs, heap it holds once the page is gone / the page's heap",
+          copyMemory, 1.5 },
         { "save of 100,000 glyphs / writing as many bytes",
           ratio(times, "Save_100000Glyphs", "Save_WriteBytes"), 4 },
         { "lineCount at 100,000 glyphs / at 10,000",

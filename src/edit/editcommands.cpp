@@ -6,8 +6,32 @@
 
 EditCommand::EditCommand(PageEditor *editor, const QString &text)
     : m_editor(editor)
+    , m_selectionBefore(editor->selection())
 {
     setText(text);
+}
+
+void EditCommand::redo()
+{
+    // Dropped first, so that nothing that follows the change sees a selection of the old
+    // characters.
+    m_editor->restoreSelection(PageSelection());
+    apply();
+}
+
+void EditCommand::undo()
+{
+    revert();
+    // Also when there was none: a selection made since would not fit the characters now.
+    m_editor->restoreSelection(m_selectionBefore);
+    if (!m_selectionBefore.isEmpty()) {
+        placeCursor(m_selectionBefore.cursor());
+    }
+}
+
+QList<TavroChar> EditCommand::replaceCharacters(int at, int count, const QList<TavroChar> &run)
+{
+    return m_editor->replaceCharacters(at, count, run);
 }
 
 void EditCommand::insertCharacters(int at, const QList<TavroChar> &run)
@@ -45,13 +69,13 @@ InsertCharacterCommand::InsertCharacterCommand(PageEditor *editor, const QString
 {
 }
 
-void InsertCharacterCommand::redo()
+void InsertCharacterCommand::apply()
 {
     insertCharacters(m_at, { m_character });
     placeCursor(m_at + 1);
 }
 
-void InsertCharacterCommand::undo()
+void InsertCharacterCommand::revert()
 {
     removeCharacters(m_at, 1);
     placeCursor(m_at);
@@ -82,13 +106,13 @@ RemoveRunCommand::RemoveRunCommand(PageEditor *editor, const QString &text, int 
 {
 }
 
-void RemoveRunCommand::redo()
+void RemoveRunCommand::apply()
 {
     m_run = removeCharacters(m_from, m_count);
     placeCursor(m_from);
 }
 
-void RemoveRunCommand::undo()
+void RemoveRunCommand::revert()
 {
     insertCharacters(m_from, m_run);
     placeCursor(m_from + int(m_run.size()));
@@ -113,14 +137,42 @@ ClearPageCommand::ClearPageCommand(PageEditor *editor, int cursor)
 {
 }
 
-void ClearPageCommand::redo()
+void ClearPageCommand::apply()
 {
     m_page = takeAllCharacters();
     placeCursor(0);
 }
 
-void ClearPageCommand::undo()
+void ClearPageCommand::revert()
 {
     restoreAllCharacters(std::exchange(m_page, QList<TavroChar>()));
     placeCursor(m_cursor);
+}
+
+// --- a selection replaced -----------------------------------------------------------------
+
+ReplaceSelectionCommand::ReplaceSelectionCommand(PageEditor *editor, const QString &text,
+                                                 const PageSelection &selection,
+                                                 QList<TavroChar> run)
+    : EditCommand(editor, text)
+    , m_from(selection.start())
+    , m_selectedCount(selection.length())
+    , m_runCount(int(run.size()))
+    , m_run(std::move(run))
+{
+}
+
+void ReplaceSelectionCommand::apply()
+{
+    m_selected = replaceCharacters(m_from, m_selectedCount, std::exchange(m_run, {}));
+    placeCursor(m_from + m_runCount);
+}
+
+void ReplaceSelectionCommand::revert()
+{
+    m_run = replaceCharacters(m_from, m_runCount, std::exchange(m_selected, {}));
+    // A selection is placed again, cursor and all, by EditCommand::undo().
+    if (selectionBefore().isEmpty()) {
+        placeCursor(m_from);
+    }
 }

@@ -1,6 +1,7 @@
 #ifndef EDITCOMMANDS_H
 #define EDITCOMMANDS_H
 
+#include "pageselection.h"
 #include "tavrochar.h"
 
 #include <QList>
@@ -12,13 +13,26 @@ class PageEditor;
 // characters it put in or took out (values that share their point arrays with the page's),
 // and the cursor before and after it; never a pointer into the document, which is loaded
 // afresh whenever its page comes back on screen.
+//
+// Every step also remembers the selection the page had when it was taken: doing the step
+// drops the selection, undoing it brings the selection back with the cursor at its end.
 class EditCommand : public QUndoCommand
 {
 public:
     EditCommand(PageEditor *editor, const QString &text);
 
+    void redo() final;
+    void undo() final;
+
 protected:
+    // The change itself, and its undo; each places the cursor.
+    virtual void apply() = 0;
+    virtual void revert() = 0;
+
+    const PageSelection &selectionBefore() const { return m_selectionBefore; }
+
     void insertCharacters(int at, const QList<TavroChar> &run);
+    QList<TavroChar> replaceCharacters(int at, int count, const QList<TavroChar> &run);
     QList<TavroChar> removeCharacters(int at, int count);
     QList<TavroChar> takeAllCharacters();
     void restoreAllCharacters(QList<TavroChar> characters);
@@ -26,6 +40,7 @@ protected:
 
 private:
     PageEditor *const m_editor;
+    const PageSelection m_selectionBefore;
 };
 
 // One character put in at the cursor, which then stands behind it.
@@ -35,8 +50,9 @@ public:
     InsertCharacterCommand(PageEditor *editor, const QString &text, int at,
                            const TavroChar &character);
 
-    void redo() override;
-    void undo() override;
+protected:
+    void apply() override;
+    void revert() override;
 
 private:
     const int m_at;
@@ -70,8 +86,9 @@ class RemoveRunCommand : public EditCommand
 public:
     RemoveRunCommand(PageEditor *editor, const QString &text, int from, int count);
 
-    void redo() override;
-    void undo() override;
+protected:
+    void apply() override;
+    void revert() override;
 
 private:
     const int m_from;
@@ -99,12 +116,36 @@ class ClearPageCommand : public EditCommand
 public:
     ClearPageCommand(PageEditor *editor, int cursor);
 
-    void redo() override;
-    void undo() override;
+protected:
+    void apply() override;
+    void revert() override;
 
 private:
     const int m_cursor;
     QList<TavroChar> m_page;
+};
+
+// The selected characters replaced by a run: none to delete or cut them, one for a space,
+// line break or glyph written over them, the clipboard's for a paste. With an empty
+// selection the run goes in at its cursor. The cursor then stands behind the run; undo puts
+// the selected characters back and selects them again. Only the side that is out of the
+// document is held: the selection while the step is done, the run while it is undone.
+class ReplaceSelectionCommand : public EditCommand
+{
+public:
+    ReplaceSelectionCommand(PageEditor *editor, const QString &text, const PageSelection &selection,
+                            QList<TavroChar> run);
+
+protected:
+    void apply() override;
+    void revert() override;
+
+private:
+    const int m_from;
+    const int m_selectedCount;
+    const int m_runCount;
+    QList<TavroChar> m_run;
+    QList<TavroChar> m_selected;
 };
 
 #endif // EDITCOMMANDS_H

@@ -20,28 +20,36 @@ PageEditor::~PageEditor() = default;
 
 void PageEditor::insertGlyph(int cursor, const TavroChar &glyph)
 {
-    if (acceptsCursor(cursor)) {
+    if (hasSelection()) {
+        replaceSelection(GlyphCommand::stepText(), { glyph });
+    } else if (acceptsCursor(cursor)) {
         push(new GlyphCommand(this, cursor, glyph));
     }
 }
 
 void PageEditor::insertSpace(int cursor)
 {
-    if (acceptsCursor(cursor)) {
+    if (hasSelection()) {
+        replaceSelection(QStringLiteral("Space"), { TavroChar(QStringLiteral(" ")) });
+    } else if (acceptsCursor(cursor)) {
         push(new SpaceCommand(this, cursor));
     }
 }
 
 void PageEditor::insertLineBreak(int cursor)
 {
-    if (acceptsCursor(cursor)) {
+    if (hasSelection()) {
+        replaceSelection(QStringLiteral("Line Break"), { TavroChar(QStringLiteral("\n")) });
+    } else if (acceptsCursor(cursor)) {
         push(new LineBreakCommand(this, cursor));
     }
 }
 
 void PageEditor::backspace(int cursor)
 {
-    if (acceptsCursor(cursor) && cursor > 0) {
+    if (hasSelection()) {
+        deleteSelection();
+    } else if (acceptsCursor(cursor) && cursor > 0) {
         push(new BackspaceCommand(this, cursor));
     }
 }
@@ -69,6 +77,129 @@ void PageEditor::clearPage(int cursor)
         push(new ClearPageCommand(this, cursor));
     }
 }
+
+// --- the selection ------------------------------------------------------------------------
+
+namespace {
+
+// Spaces, line breaks and the end marker part words; everything else is part of one.
+bool partsWords(const TavroChar &character)
+{
+    return character.kind() == TavroChar::Text
+        && (character.text() == QLatin1String(" ") || character.isLineBreak()
+            || character.isEndMarker());
+}
+
+} // namespace
+
+void PageEditor::setSelection(int anchor, int cursor)
+{
+    if (!acceptsCursor(anchor) || !acceptsCursor(cursor)) {
+        return;
+    }
+    restoreSelection(PageSelection(anchor, cursor));
+    emit cursorPlaced(cursor);
+}
+
+void PageEditor::extendSelection(int cursor, int to)
+{
+    setSelection(hasSelection() ? m_selection.anchor() : cursor, to);
+}
+
+void PageEditor::selectAll()
+{
+    setSelection(0, m_document->count() - 1);
+}
+
+void PageEditor::selectWord(int index)
+{
+    if (!acceptsCursor(index)) {
+        return;
+    }
+    const auto inWord = [this](int i) {
+        return i >= 0 && i < m_document->count() && !partsWords(m_document->at(i));
+    };
+    if (!inWord(index)) {
+        --index;
+    }
+    if (!inWord(index)) {
+        dropSelection();
+        return;
+    }
+    int start = index;
+    while (inWord(start - 1)) {
+        --start;
+    }
+    int end = index + 1;
+    while (inWord(end)) {
+        ++end;
+    }
+    setSelection(start, end);
+}
+
+void PageEditor::dropSelection()
+{
+    restoreSelection(PageSelection());
+}
+
+QList<TavroChar> PageEditor::selectedCharacters() const
+{
+    if (!hasSelection() || m_selection.end() >= m_document->count()) {
+        return {};
+    }
+    return m_document->characters().mid(m_selection.start(), m_selection.length());
+}
+
+void PageEditor::deleteSelection()
+{
+    if (hasSelection()) {
+        replaceSelection(QStringLiteral("Delete"), {});
+    }
+}
+
+QList<TavroChar> PageEditor::cutSelection()
+{
+    if (!hasSelection() || m_readOnly) {
+        return {};
+    }
+    QList<TavroChar> cut = selectedCharacters();
+    replaceSelection(QStringLiteral("Cut"), {});
+    return cut;
+}
+
+void PageEditor::paste(int cursor, const QList<TavroChar> &run)
+{
+    if (run.isEmpty()) {
+        return;
+    }
+    if (hasSelection()) {
+        replaceSelection(QStringLiteral("Paste"), run);
+    } else if (acceptsCursor(cursor)) {
+        push(new ReplaceSelectionCommand(this, QStringLiteral("Paste"),
+                                         PageSelection(cursor, cursor), run));
+    }
+}
+
+void PageEditor::replaceSelection(const QString &text, QList<TavroChar> run)
+{
+    if (m_selection.end() >= m_document->count()) {
+        // A selection of characters the page no longer has; nothing to replace.
+        dropSelection();
+        return;
+    }
+    push(new ReplaceSelectionCommand(this, text, m_selection, std::move(run)));
+}
+
+void PageEditor::restoreSelection(const PageSelection &selection)
+{
+    const PageSelection next = selection.isEmpty() ? PageSelection() : selection;
+    if (next != m_selection) {
+        m_selection = next;
+        emit selectionChanged(next.anchor(), next.cursor());
+    }
+}
+
+// --- the rest -----------------------------------------------------------------------------
 
 void PageEditor::setGlyphWaiting(bool waiting)
 {
@@ -99,6 +230,7 @@ QString PageEditor::glyphStepText()
 
 void PageEditor::pageReloaded()
 {
+    dropSelection();
     if (m_expectedCount >= 0 && m_document->count() != m_expectedCount) {
         m_history.clear();
         m_expectedCount = -1;
@@ -133,6 +265,16 @@ QList<TavroChar> PageEditor::removeCharacters(int at, int count)
 {
     QList<TavroChar> removed = m_document->removeRun(at, count);
     if (!removed.isEmpty()) {
+        emit contentChanged(at);
+    }
+    return removed;
+}
+
+QList<TavroChar> PageEditor::replaceCharacters(int at, int count, const QList<TavroChar> &run)
+{
+    QList<TavroChar> removed = m_document->removeRun(at, count);
+    const bool inserted = !run.isEmpty() && m_document->insertRun(at, run);
+    if (!removed.isEmpty() || inserted) {
         emit contentChanged(at);
     }
     return removed;

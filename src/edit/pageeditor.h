@@ -1,6 +1,7 @@
 #ifndef PAGEEDITOR_H
 #define PAGEEDITOR_H
 
+#include "pageselection.h"
 #include "tavrochar.h"
 
 #include <QList>
@@ -32,6 +33,11 @@ public:
     // The edits, at the character index `cursor`, which must lie in 0 .. count - 1 (an edit
     // with any other cursor does nothing). An edit that would change nothing (backspace or
     // delete-line at the start, clearing an empty page) leaves no step.
+    //
+    // While there is a selection, a glyph, space or line break replaces it and backspace
+    // removes it, each as one step, whatever the cursor given; delete-line and clearing the
+    // page drop it and edit as without one. Undoing any step brings back the selection the
+    // page had before it.
     void insertGlyph(int cursor, const TavroChar &glyph);
     void insertSpace(int cursor);
     void insertLineBreak(int cursor);
@@ -40,6 +46,32 @@ public:
     // behind it: then the break alone goes. Wrapped lines do not count as line ends.
     void deleteLine(int cursor);
     void clearPage(int cursor);
+
+    // The selection: a run of this page's characters between two cursor positions (each in
+    // 0 .. count - 1, so the end marker is never in it). Setting one places the cursor at its
+    // cursor end (cursorPlaced); positions outside the page are refused. A selection whose
+    // ends meet is none. Every edit drops it; so does pageReloaded().
+    PageSelection selection() const { return m_selection; }
+    bool hasSelection() const { return !m_selection.isEmpty(); }
+    void setSelection(int anchor, int cursor);
+    // Moves the cursor end of the selection to `to`; without a selection, starts one at
+    // `cursor`, where the cursor stood before the move (a Shift+arrow, a drag).
+    void extendSelection(int cursor, int to);
+    void selectAll();
+    // The word that holds character `index`, or ends right before it: the glyphs between
+    // spaces, line breaks and the page's ends. Drops the selection when there is none.
+    void selectWord(int index);
+    void dropSelection();
+    // The selected characters, sharing their arrays with the page's; none without a selection.
+    QList<TavroChar> selectedCharacters() const;
+
+    // One step each while there is a selection, nothing without one.
+    void deleteSelection();
+    // Removes the selected characters and returns them, for the clipboard.
+    QList<TavroChar> cutSelection();
+    // Puts the run in at `cursor`, or in place of the selection, as one step, and leaves the
+    // cursor behind it. An empty run does nothing.
+    void paste(int cursor, const QList<TavroChar> &run);
 
     // Whether the surface holds a finished stroke that becomes a glyph step at the cursor
     // when its timer fires. It is committed before an undo or redo, so it is the step undo
@@ -75,17 +107,26 @@ signals:
     // Where the cursor now stands, after every edit, undo and redo.
     void cursorPlaced(int cursor);
     void glyphWaitingChanged(bool waiting);
+    // The selection changed: set, moved, dropped (anchor == cursor), or brought back by an
+    // undo. The characters start() .. end() - 1 are selected.
+    void selectionChanged(int anchor, int cursor);
 
 private:
     // The commands change the document through these, so every change is reported.
     friend class EditCommand;
     void insertCharacters(int at, const QList<TavroChar> &run);
     QList<TavroChar> removeCharacters(int at, int count);
+    // Removes count characters at `at`, puts the run in their place and returns them.
+    QList<TavroChar> replaceCharacters(int at, int count, const QList<TavroChar> &run);
+    // Sets the selection without placing the cursor; the commands place it themselves.
+    void restoreSelection(const PageSelection &selection);
     QList<TavroChar> takeAllCharacters();
     void restoreAllCharacters(QList<TavroChar> characters);
     void placeCursor(int cursor);
 
     bool acceptsCursor(int cursor) const;
+    // The selection replaced by the run as one step named `text`.
+    void replaceSelection(const QString &text, QList<TavroChar> run);
     // Runs the command's first redo and keeps it as the newest step.
     void push(QUndoCommand *command);
 
@@ -96,6 +137,7 @@ private:
     int m_expectedCount = -1;
     bool m_glyphWaiting = false;
     bool m_readOnly = false;
+    PageSelection m_selection;
 };
 
 #endif // PAGEEDITOR_H

@@ -20,6 +20,7 @@
 
 #include "filestatus.h"
 #include "pagereadresult.h"
+#include "pagerecords.h"
 #include "savefile.h"
 #include "tavrodocument.h"
 
@@ -867,4 +868,143 @@ bool TavroDocument::load(const QString &path, PageReadResult &result)
                          describeDamage(input.damage(), input.damageValue(), input.readError()));
     }
     return true;
+}
+
+// --- records without a file ----------------------------------------------------------------
+
+namespace {
+
+// Records already in memory, for PageRecords::read(): every value is taken in place.
+class MemoryInput
+{
+public:
+    explicit MemoryInput(QByteArrayView bytes)
+        : m_begin(bytes.data())
+        , m_next(bytes.data())
+        , m_end(bytes.data() + bytes.size())
+    {
+    }
+
+    bool atEnd() const { return m_next == m_end; }
+    bool failed() const { return m_failed; }
+    qint64 offset() const { return m_next - m_begin; }
+
+    void note(Damage damage, qint64 back, quint32 value)
+    {
+        if (m_damage == Damage::None) {
+            m_damage = damage;
+            m_damageOffset = offset() - back;
+            m_damageValue = value;
+        }
+    }
+    Damage damage() const { return m_damage; }
+    qint64 damageOffset() const { return m_damageOffset; }
+    quint32 damageValue() const { return m_damageValue; }
+
+    const char *take(qint64 n)
+    {
+        if (m_end - m_next < n) {
+            return nullptr;
+        }
+        const char *bytes = m_next;
+        m_next += n;
+        return bytes;
+    }
+
+    bool byte(char &b)
+    {
+        if (m_next == m_end) {
+            return fail();
+        }
+        b = *m_next++;
+        return true;
+    }
+
+    bool raw(char *data, qint64 n)
+    {
+        const char *bytes = take(n);
+        if (bytes == nullptr) {
+            m_next = m_end;
+            return fail();
+        }
+        std::memcpy(data, bytes, size_t(n));
+        return true;
+    }
+
+    bool fits(qint64 n) const { return n <= left(); }
+    qint64 left() const { return m_end - m_next; }
+
+    bool cutOff(quint32 count)
+    {
+        note(Damage::CountPastEnd, 4, count);
+        m_next = m_end;
+        return fail();
+    }
+
+private:
+    bool fail()
+    {
+        note(Damage::CutOff, 0, 0);
+        m_failed = true;
+        return false;
+    }
+
+    const char *const m_begin;
+    const char *m_next;
+    const char *const m_end;
+    bool m_failed = false;
+    Damage m_damage = Damage::None;
+    qint64 m_damageOffset = -1;
+    quint32 m_damageValue = 0;
+};
+
+} // namespace
+
+void PageRecords::append(QByteArray &bytes, const QList<TavroChar> &characters, qsizetype from,
+                         qsizetype count)
+{
+    const qsizetype begin = qMax(from, qsizetype(0));
+    const qsizetype end = count < 0 ? characters.size() : qMin(characters.size(), from + count);
+    // About the records' size first, so that the bytes grow once: a glyph has about as many
+    // connection bits as points, and counting them would read every glyph's bit array.
+    qsizetype size = bytes.size();
+    for (qsizetype i = begin; i < end; ++i) {
+        const TavroChar &character = characters.at(i);
+        if (character.kind() == TavroChar::Stroke) {
+            const qsizetype points = character.points().size();
+            size += 17 + points * 8 + (points + 7) / 8;
+        } else if (character.kind() == TavroChar::Text) {
+            size += 7 + character.text().size() * 2;
+        }
+    }
+    bytes.reserve(size);
+    RecordWriter writer(bytes);
+    for (qsizetype i = begin; i < end; ++i) {
+        writer.record(characters.at(i));
+    }
+}
+
+PageRecords::Read PageRecords::read(QByteArrayView records, qsizetype maximumCharacters)
+{
+    Read result;
+    // A glyph as a pen leaves it takes over a hundred bytes; a guess that spares the list
+    // most of its growth, and that no count in the records can raise.
+    result.characters.reserve(qMin(records.size() / 64, maximumCharacters));
+    MemoryInput input(records);
+    SharedValues shared;
+    PointPool pool;
+    RecordReader<MemoryInput> reader(input, &shared, &pool);
+    while (!input.atEnd() && input.damage() == Damage::None) {
+        if (result.characters.size() >= maximumCharacters) {
+            result.damageOffset = input.offset();
+            result.damage = QStringLiteral("holds more than %1 characters").arg(maximumCharacters);
+            return result;
+        }
+        readRecord(reader, result.characters.emplaceBack());
+    }
+    if (input.damage() != Damage::None) {
+        result.damageOffset = input.damageOffset();
+        result.damage = describeDamage(input.damage(), input.damageValue(), QString());
+    }
+    return result;
 }

@@ -1,10 +1,11 @@
 #include "lineflow.h"
 
 LineFlow::LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight,
-                   int charSpacing, bool wholeWords)
+                   int charSpacing, bool wholeWords, qint64 startX)
     : m_characters(characters)
     , m_charHeight(charHeight)
     , m_rule(wrapWidth, charSpacing, wholeWords)
+    , m_penX(startX)
 {
 }
 

@@ -89,8 +89,10 @@ private:
 class LineFlow
 {
 public:
+    // The flow starts at column startX of its first line: a run taken out of a page flows
+    // from there exactly as it does on the page.
     LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight, int charSpacing,
-             bool wholeWords = false);
+             bool wholeWords = false, qint64 startX = 0);
 
     // Places the next character; false once every character is placed.
     bool next();

@@ -17,6 +17,8 @@ namespace {
 const QColor RuledLineColor(192, 192, 192);
 const QColor CursorColor(255, 0, 0);
 const QColor InkColor(0, 0, 0);
+// Light enough that ink, ruled lines and the cursor read on it as on white.
+const QColor SelectionColor(190, 220, 255);
 
 // Division rounding toward minus and plus infinity; d > 0.
 qint64 floorDiv(qint64 n, qint64 d)
@@ -186,6 +188,55 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
     }
     painter->restore();
     return result;
+}
+
+QColor PageLayout::selectionColor()
+{
+    return SelectionColor;
+}
+
+void PageLayout::paintSelection(QPainter *painter, int from, int to, int lineSpacing,
+                                int scrollOffset)
+{
+    update();
+    from = qMax(from, 0);
+    to = qMin(to, int(m_widths.size()));
+    if (from >= to) {
+        return;
+    }
+    const qint64 pitch = qint64(m_charHeight) + lineSpacing;
+    if (pitch <= 0) {
+        return;
+    }
+    qint64 firstLine = lineOf(from);
+    qint64 lastLine = lineOf(to - 1);
+    VisibleRows rows = visibleRows(painter, m_charHeight, lineSpacing);
+    if (rows.limited) {
+        rows.top += scrollOffset;
+        rows.bottom += scrollOffset;
+        firstLine = std::max<qint64>(firstLine, floorDiv(rows.top, pitch));
+        lastLine = std::min<qint64>(lastLine, floorDiv(rows.bottom, pitch));
+    }
+    for (qint64 line = firstLine; line <= lastLine; ++line) {
+        const int first = std::max(from, m_lineStarts[size_t(line)]);
+        const int end = std::min(to, lineEnd(int(line)));
+        if (first >= end) {
+            continue;
+        }
+        const qint64 left = xOf(first, int(line));
+        qint64 right = left;
+        qint64 inkRight = left;
+        for (int i = first; i < end; ++i) {
+            inkRight = right + m_widths[size_t(i)];
+            right = inkRight + m_charSpacing;
+        }
+        // The spacing behind a line's last character is not carried past the wrap width.
+        right = std::min(right, std::max(inkRight, qint64(m_wrapWidth)));
+        const qint64 top = line * pitch - scrollOffset;
+        painter->fillRect(
+            QRect(clampToInt(left), clampToInt(top), clampToInt(right - left), clampToInt(pitch)),
+            SelectionColor);
+    }
 }
 
 int PageLayout::hitTest(int px, int py, int lineSpacing)

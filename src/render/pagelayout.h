@@ -9,6 +9,7 @@
 #include <vector>
 
 QT_BEGIN_NAMESPACE
+class QColor;
 class QPainter;
 QT_END_NAMESPACE
 
@@ -49,6 +50,12 @@ public:
     // As TavroDocument::paintPage(), with the page shifted up by `scrollOffset` rows: page row
     // y lands on painter row y - scrollOffset. The result is in page coordinates.
     QPoint paint(QPainter *painter, int cursor, int lineSpacing, int scrollOffset = 0);
+    // The selection's highlight: a light fill over the cells of the characters from .. to - 1
+    // (each its advance and the spacing after it, across its line's pitch), for rows shifted
+    // as paint() shifts them. Painted before paint(), it lies behind the characters and ruled
+    // lines; no pixel outside the cells changes. Walks only the lines in the painter's rows.
+    void paintSelection(QPainter *painter, int from, int to, int lineSpacing, int scrollOffset = 0);
+    static QColor selectionColor();
     // What paint() returns, without painting.
     QPoint cursorPosition(int cursor, int lineSpacing);
     // As TavroDocument::hitTest(), (px, py) in page coordinates.
