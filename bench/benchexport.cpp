@@ -1,6 +1,7 @@
 #include "benchexport.h"
 
 #include "benchpages.h"
+#include "pagefile.h"
 #include "pageimage.h"
 #include "pagepng.h"
 #include "tavrodocument.h"
@@ -21,7 +22,8 @@ struct ExportInputs
     TavroDocument page = benchPageOfGlyphs(10000);
     QString largePath = folder.filePath(QStringLiteral("10000.tavro"));
     QString tinyPath = folder.filePath(QStringLiteral("10.tavro"));
-    bool ready = folder.isValid() && page.save(largePath) && benchPageOfGlyphs(10).save(tinyPath);
+    bool ready = folder.isValid() && savePageFile(page, largePath)
+        && savePageFile(benchPageOfGlyphs(10), tinyPath);
 };
 
 const ExportInputs &exportInputs()

@@ -1,5 +1,6 @@
 // Runs the real tavro-export executable on page files written here and reads its output back.
 
+#include "pagefile.h"
 #include "pageimage.h"
 #include "pagestore.h"
 #include "pdftesting.h"
@@ -80,7 +81,7 @@ QByteArray readBytes(const QString &path)
 TavroDocument loaded(const QString &path)
 {
     TavroDocument document;
-    document.load(path);
+    loadPageFile(document, path);
     return document;
 }
 
@@ -142,9 +143,9 @@ void tst_ExportCli::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(samplePage(40).save(path(QStringLiteral("long.tavro"))));
-    QVERIFY(samplePage(9).save(path(QStringLiteral("short.tavro"))));
-    QVERIFY(TavroDocument().save(path(QStringLiteral("empty.tavro"))));
+    QVERIFY(savePageFile(samplePage(40), path(QStringLiteral("long.tavro"))));
+    QVERIFY(savePageFile(samplePage(9), path(QStringLiteral("short.tavro"))));
+    QVERIFY(savePageFile(TavroDocument(), path(QStringLiteral("empty.tavro"))));
     writeBytes(path(QStringLiteral("lowercase.tavro")),
                QByteArray::fromHex("0000000a0074006100760072006f00") + QByteArray(7, 0));
     writeBytes(path(QStringLiteral("version1.tavro")),
@@ -398,7 +399,7 @@ void tst_ExportCli::damageIsNamedWithItsOffset_data()
 
     QTemporaryDir scratch;
     const QString wholePath = scratch.filePath(QStringLiteral("whole.tavro"));
-    QVERIFY(samplePage(40).save(wholePath));
+    QVERIFY(savePageFile(samplePage(40), wholePath));
     const QByteArray whole = readBytes(wholePath);
     QTest::newRow("cut inside the last glyph") << whole.left(whole.size() - 30);
     QTest::newRow("cut in half") << whole.left(whole.size() / 2 + 3);

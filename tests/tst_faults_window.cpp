@@ -2,6 +2,7 @@
 // page or memo is saved, memo files that are not plain text, five hundred pages at start-up
 // and one page of a hundred thousand glyphs. Each shows that nothing is lost or harmed.
 
+#include "pagefile.h"
 #include "tavro.h"
 #include "tavromemo.h"
 #include "windowtesting.h"
@@ -257,7 +258,7 @@ void tst_FaultsWindow::hundredThousandGlyphPage()
             big.insertAt(big.count() - 1, diagonalGlyph(8 + i % 13));
         }
         QVERIFY(QDir().mkpath(pageFolder()));
-        QVERIFY(big.save(pagePath(0)));
+        QVERIFY(savePageFile(big, pagePath(0)));
     }
 
     Tavro window;
@@ -305,7 +306,7 @@ void tst_FaultsWindow::hundredThousandGlyphPage()
     // Closing saves it all, and it loads again whole.
     QVERIFY(window.close());
     TavroDocument reloaded;
-    QVERIFY(reloaded.load(pagePath(0)));
+    QVERIFY(loadPageFile(reloaded, pagePath(0)));
     QCOMPARE(reloaded.count(), glyphs + 3);
     QVERIFY(reloaded.at(glyphs).isLineBreak());
     QCOMPARE(reloaded.at(glyphs - 1).points(), diagonalGlyph(8 + (glyphs - 1) % 13).points());

@@ -1,3 +1,4 @@
+#include "pagefile.h"
 #include "tavrodocument.h"
 #include "tavrowidget.h"
 #include "windowtesting.h"
@@ -415,7 +416,7 @@ void tst_Scroll::tabChangeShowsTheStartOfThePage()
 {
     const windowtesting::TemporaryHome home;
     QVERIFY(QDir().mkpath(pageFolder()));
-    QVERIFY(longPage(80).save(pagePath(0)));
+    QVERIFY(savePageFile(longPage(80), pagePath(0)));
     QVERIFY(windowtesting::writePage(1, { QStringLiteral(" ") }));
     Tavro window;
     window.resize(480, 640);

@@ -4,6 +4,7 @@
 // Helpers for the tests that drive the main window: page and memo files in the temporary
 // HOME, ink written with the mouse, and answers to the window's message boxes.
 
+#include "pagefile.h"
 #include "tavro.h"
 #include "tavrochar.h"
 #include "tavrodocument.h"
@@ -137,7 +138,7 @@ inline bool writePage(int n, const QStringList &characters)
     for (const QString &text : characters) {
         document.insertAt(document.count() - 1, TavroChar(text));
     }
-    return document.save(pagePath(n));
+    return savePageFile(document, pagePath(n));
 }
 
 // The texts of page n's file, or {"<missing>"} when there is none.
@@ -147,7 +148,7 @@ inline QStringList pageTexts(int n)
         return { QStringLiteral("<missing>") };
     }
     TavroDocument document;
-    document.load(pagePath(n));
+    loadPageFile(document, pagePath(n));
     return texts(document);
 }
 

@@ -1,5 +1,6 @@
 #include "tavro.h"
 
+#include "atomicfile.h"
 #include "pagepng.h"
 #include "tavrodocument.h"
 #include "tavroexportdialog.h"
@@ -25,14 +26,15 @@ void Tavro::slotPng()
     }
     // The same writer as tavro-export's: for the same page, width and character height the
     // two give the same file.
-    const PngWriteOptions options;
-    QString problem;
     // The folder is made when it is missing, and the old file stays whole until the new
     // one is complete.
-    const PagePngStatus status = QDir().mkpath(imageFolder())
-        ? savePagePng(*document(), dialog.imageWidth(), dialog.charHeight(), imagePath(), options,
-                      problem)
-        : PagePngStatus::WriteFailed;
+    PagePngStatus status = PagePngStatus::WriteFailed;
+    if (QDir().mkpath(imageFolder())) {
+        AtomicFile::write(imagePath(), [&](QIODevice &device, QString &) {
+            status = writePagePng(*document(), dialog.imageWidth(), dialog.charHeight(), device);
+            return status == PagePngStatus::Written;
+        });
+    }
     if (status == PagePngStatus::TooLarge) {
         QMessageBox::warning(this, QStringLiteral("Export PNG"),
                              QStringLiteral("The page is too long for one image at this width "

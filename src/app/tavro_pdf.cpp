@@ -3,6 +3,7 @@
 
 #include "tavro.h"
 
+#include "atomicfile.h"
 #include "pagepdf.h"
 #include "tavrodocument.h"
 #include "tavroexportdialog.h"
@@ -64,11 +65,13 @@ void Tavro::slotPdf()
         }
     }
 
-    QString problem;
-    if (!savePagesPdf(pages, sizes.imageWidth(), sizes.charHeight(), path, problem)) {
+    const StoreResult written = AtomicFile::write(path, [&](QIODevice &device, QString &problem) {
+        return writePagesPdf(pages, sizes.imageWidth(), sizes.charHeight(), device, problem);
+    });
+    if (!written.ok()) {
         QMessageBox::warning(this, QStringLiteral("Export PDF"),
                              QStringLiteral("The PDF could not be written to %1:\n%2")
-                                 .arg(QDir::toNativeSeparators(path), problem));
+                                 .arg(QDir::toNativeSeparators(path), written.reason()));
         return;
     }
     m_status->showWritten(path);

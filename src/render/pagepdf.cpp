@@ -2,13 +2,11 @@
 
 #include "pagegeometry.h"
 #include "pageprimitives.h"
-#include "savefile.h"
 
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
-#include <cerrno>
 #include <limits>
 
 namespace {
@@ -153,32 +151,4 @@ bool writePagesPdf(const QList<TavroDocument> &pages, int width, int charHeight,
     }
     painter.end();
     return true;
-}
-
-bool savePagesPdf(const QList<TavroDocument> &pages, int width, int charHeight, const QString &path,
-                  QString &problem)
-{
-    // Refused before anything is drawn: only a regular file or nothing is ever replaced.
-    const QString targetProblem = saveTargetProblem(path);
-    if (!targetProblem.isEmpty()) {
-        problem = QStringLiteral("the file %1").arg(targetProblem);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
-        return false;
-    }
-    // The PDF writer does not report a failed write; the file keeps its error instead.
-    errno = 0;
-    if (!writePagesPdf(pages, width, charHeight, file, problem)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        problem = writeErrorText(file, errno);
-        file.cancelWriting();
-        return false;
-    }
-    return commitSaveFile(file, &problem);
 }

@@ -1,17 +1,14 @@
 #include "memofile.h"
 
+#include "atomicfile.h"
 #include "filestatus.h"
-#include "savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTextStream>
-
-#include <cerrno>
 
 namespace {
 
@@ -94,23 +91,9 @@ bool MemoFile::write(const QString &text, QString &error)
         bytes += m_lineEnd;
     }
 
-    const QString problem = saveTargetProblem(m_path);
-    if (!problem.isEmpty()) {
-        error = QStringLiteral("the file %1").arg(problem);
-        return false;
-    }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        error = writeErrorText(file, errno);
-        file.cancelWriting();
-        return false;
-    }
-    if (!commitSaveFile(file, &error)) {
+    const StoreResult written = AtomicFile::write(m_path, bytes);
+    if (!written.ok()) {
+        error = written.reason();
         return false;
     }
     m_state = Read;

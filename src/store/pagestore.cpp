@@ -1,6 +1,7 @@
 #include "pagestore.h"
 
 #include "durablefile.h"
+#include "pagefile.h"
 #include "tavrodocument.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ PageReadResult PageStore::loadFile(const QString &path, TavroDocument &document)
     PageReadResult result;
     // The reader looks at the file's type before it opens it, so nothing here blocks; a
     // file it cannot read leaves the empty page.
-    document.load(path, result);
+    loadPageFile(document, path, &result);
     // A damaged file, or a header with nothing after it, may lack the end marker; without
     // it the cursor would have no place behind the last character.
     document.ensureEndMarker();
@@ -64,7 +65,7 @@ StoreResult PageStore::save(int n, const TavroDocument &document) const
         return released;
     }
     QString error;
-    if (!document.save(pagePath(n), error)) {
+    if (!savePageFile(document, pagePath(n), &error)) {
         return StoreResult::failure(error);
     }
     return StoreResult::success();
