@@ -5,6 +5,7 @@
 #include "pagestore.h"
 #include "pdftesting.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,15 +32,6 @@ struct Run
     QString standardError;
 };
 
-TavroChar glyph(const QPolygon &points, int referenceHeight = 60)
-{
-    TavroChar c(referenceHeight);
-    QBitArray bits(points.size(), true);
-    bits.clearBit(0);
-    c.setStroke(points, bits);
-    return c;
-}
-
 // A page of `glyphs` handwritten characters, with a space after every third and a line
 // break after every seventh, so that it wraps and breaks at the usual export widths.
 TavroDocument samplePage(int glyphs)
@@ -49,7 +41,7 @@ TavroDocument samplePage(int glyphs)
         const int j = i % 5;
         const QPolygon points({ QPoint(10, 60), QPoint(20 + 4 * j, 10), QPoint(30 + 6 * j, 60),
                                 QPoint(14, 40), QPoint(26 + 5 * j, 40 - j) });
-        document.insertAt(document.count() - 1, glyph(points));
+        document.insertAt(document.count() - 1, strokeGlyph(60, points));
         if (i % 7 == 6) {
             document.insertAt(document.count() - 1, TavroChar(QStringLiteral("\n")));
         } else if (i % 3 == 2) {

@@ -4,6 +4,7 @@
 
 #include "pagefile.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,15 +24,11 @@ namespace {
 // size depend on i, so that a record from one version can never pass for another's.
 TavroChar versionGlyph(int i)
 {
-    TavroChar c(40 + i % 9);
     QPolygon points;
     for (int j = 0; j < 8; ++j) {
         points << QPoint(i % 97 + j * 3, j % 2 * (10 + i % 13));
     }
-    QBitArray bits(points.size(), true);
-    bits.clearBit(0);
-    c.setStroke(points, bits);
-    return c;
+    return strokeGlyph(40 + i % 9, points);
 }
 
 // The page after n glyphs were written: glyphs 0 .. n - 1 and the end marker.

@@ -3,6 +3,7 @@
 #include "tavromemo.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
+#include "testbuilders.h"
 #include "windowtesting.h"
 
 #include <QApplication>
@@ -23,16 +24,6 @@
 using namespace windowtesting;
 
 namespace {
-
-// A diagonal glyph `width` pixels wide written with reference height 24.
-TavroChar glyph(int width)
-{
-    TavroChar c(24);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(0, 0), QPoint(width - 1, 23) }), bits);
-    return c;
-}
 
 // How a memo dialog is closed.
 enum class Closing { Escape, FrameClose, Accept };
@@ -447,7 +438,7 @@ void tst_Memo::previewDimensions()
     QFETCH(int, charHeight);
     QFETCH(int, spacing);
     for (int i = 0; i < 30; ++i) {
-        m_document.insertAt(m_document.count() - 1, glyph(24));
+        m_document.insertAt(m_document.count() - 1, diagonalGlyph(24, 24));
     }
     auto memo = openMemo(0, charHeight);
     QVERIFY(QTest::qWaitForWindowExposed(memo.get()));
@@ -468,7 +459,7 @@ void tst_Memo::previewDimensions()
 void tst_Memo::resizeReflowsPreview()
 {
     for (int i = 0; i < 40; ++i) {
-        m_document.insertAt(m_document.count() - 1, glyph(30));
+        m_document.insertAt(m_document.count() - 1, diagonalGlyph(30, 24));
     }
     auto memo = openMemo(0, 24);
     QVERIFY(QTest::qWaitForWindowExposed(memo.get()));
@@ -498,7 +489,7 @@ void tst_Memo::resizeReflowsPreview()
 void tst_Memo::previewShowsDocumentInMemory()
 {
     for (int i = 0; i < 12; ++i) {
-        m_document.insertAt(m_document.count() - 1, glyph(20 + 5 * i));
+        m_document.insertAt(m_document.count() - 1, diagonalGlyph(20 + 5 * i, 24));
     }
     m_document.insertAt(5, TavroChar(QStringLiteral("\n")));
     auto memo = openMemo(0, 24);
@@ -515,7 +506,7 @@ void tst_Memo::previewShowsDocumentInMemory()
 
 void tst_Memo::previewIgnoresStrokes()
 {
-    m_document.insertAt(0, glyph(30));
+    m_document.insertAt(0, diagonalGlyph(30, 24));
     auto memo = openMemo(0, 24);
     QVERIFY(QTest::qWaitForWindowExposed(memo.get()));
     TavroWidget *preview = memo->view()->preview();

@@ -6,6 +6,7 @@
 #include "pagefile.h"
 #include "pagestore.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,13 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray be32(quint32 value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
 
 // A glyph record of two points: 17 + 16 + 1 bytes, its point count at offset 7.
 QByteArray glyphRecord(int x)

@@ -1,6 +1,8 @@
+#include "pagebytes.h"
 #include "pagefile.h"
 #include "recordstream.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -17,15 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray be32(quint32 value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-const QByteArray endMarkerRecord = QByteArray::fromHex("53540000000045");
 
 QByteArray workedExample()
 {
@@ -48,22 +41,7 @@ QByteArray header()
 
 TavroChar workedGlyph()
 {
-    TavroChar c(100);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(10, 20), QPoint(30, 40) }), bits);
-    return c;
-}
-
-TavroChar glyph(int referenceHeight, const QPolygon &points)
-{
-    TavroChar c(referenceHeight);
-    QBitArray bits(points.size(), true);
-    if (!bits.isEmpty()) {
-        bits.clearBit(0);
-    }
-    c.setStroke(points, bits);
-    return c;
+    return strokeGlyph(100, QPolygon({ QPoint(10, 20), QPoint(30, 40) }));
 }
 
 QByteArray recordOf(const TavroChar &c)
@@ -199,7 +177,7 @@ void tst_PageFile::recordBytes_data()
     }
     nineBytes += QByteArray::fromHex("4300000009fe01"
                                      "45");
-    QTest::newRow("nine joined points") << glyph(-1, nine) << nineBytes;
+    QTest::newRow("nine joined points") << strokeGlyph(-1, nine) << nineBytes;
 
     QTest::newRow("stroke without points") << TavroChar(7)
                                            << QByteArray::fromHex("48"
@@ -476,7 +454,7 @@ void tst_PageFile::saveFailureKeepsThePreviousFile()
         setrlimit(RLIMIT_FSIZE, &limit);
         TavroDocument big;
         for (int i = 0; i < 2000; ++i) {
-            big.insertAt(0, glyph(30, QPolygon({ QPoint(i, 0), QPoint(i, 30) })));
+            big.insertAt(0, strokeGlyph(30, QPolygon({ QPoint(i, 0), QPoint(i, 30) })));
         }
         _exit(savePageFile(big, path) ? 0 : 3);
     }
@@ -562,7 +540,7 @@ void tst_PageFile::loadedGlyphsKeepPointsOfTheirOwn()
             points.append(QPoint(i, p - i));
         }
         expected.append(points);
-        written.insertAt(written.count() - 1, glyph(30, points));
+        written.insertAt(written.count() - 1, strokeGlyph(30, points));
     }
     const QString path = m_dir->filePath(QStringLiteral("page.tavro"));
     QVERIFY(savePageFile(written, path));
