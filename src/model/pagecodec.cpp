@@ -135,47 +135,68 @@ private:
 
 // --- reading -------------------------------------------------------------------------------
 
-// The bytes the records come from, all in memory. A read cut off by the end consumes what
-// is left and marks the input as failed. The first damage found is kept, with its offset
-// from the start of the file.
+// The first damage found in a page, kept across the pieces it is read in.
+struct DamageNote
+{
+    Damage kind = Damage::None;
+    qint64 offset = -1;
+    quint32 value = 0;
+};
+
+// One piece of a page's bytes, with the number of the file's bytes that follow it. A read
+// that the piece cannot satisfy but the file can marks the input as wanting more (the
+// record is read again once the next piece is there); one that the file cannot satisfy
+// either consumes what is left and marks the input as failed.
 class ByteInput
 {
 public:
-    ByteInput(QByteArrayView bytes, qint64 fileOffset)
+    ByteInput(QByteArrayView bytes, qint64 fileOffset, qint64 more, DamageNote &damage)
         : m_begin(bytes.data())
         , m_next(bytes.data())
         , m_end(bytes.data() + bytes.size())
         , m_fileOffset(fileOffset)
+        , m_more(more)
+        , m_damage(damage)
     {
     }
 
     bool atEnd() const { return m_next == m_end; }
     bool failed() const { return m_failed; }
+    bool wantsMore() const { return m_wantsMore; }
     qsizetype consumed() const { return m_next - m_begin; }
     // The offset in the file of the next byte to be read.
     qint64 offset() const { return m_fileOffset + consumed(); }
     char peek() const { return *m_next; }
 
+    // Goes back to an earlier place in the piece, to read a record again with more bytes.
+    void rewind(qsizetype consumed)
+    {
+        m_next = m_begin + consumed;
+        m_failed = false;
+        m_wantsMore = false;
+    }
+
     // Keeps the first damage found: kind, offset of the value at fault (back bytes before
     // the next one) and the value itself.
     void note(Damage damage, qint64 back, quint32 value)
     {
-        if (m_damage == Damage::None) {
-            m_damage = damage;
-            m_damageOffset = offset() - back;
-            m_damageValue = value;
+        if (m_damage.kind == Damage::None) {
+            m_damage = { damage, offset() - back, value };
         }
     }
-    Damage damage() const { return m_damage; }
-    qint64 damageOffset() const { return m_damageOffset; }
-    quint32 damageValue() const { return m_damageValue; }
 
-    // The next n bytes, or null when fewer are left (the input then fails).
+    // The next n bytes, or null when the piece has fewer.
     const char *take(qint64 n)
     {
         if (left() < n) {
+            if (left() + m_more >= n) {
+                m_wantsMore = true;
+                m_failed = true;
+                return nullptr;
+            }
             m_next = m_end;
-            fail();
+            note(Damage::CutOff, 0, 0);
+            m_failed = true;
             return nullptr;
         }
         const char *bytes = m_next;
@@ -193,10 +214,12 @@ public:
         return true;
     }
 
-    bool fits(qint64 n) const { return n <= left(); }
+    // Whether the file still holds n bytes; this piece may hold fewer.
+    bool fits(qint64 n) const { return n <= remaining(); }
     qint64 left() const { return m_end - m_next; }
+    qint64 remaining() const { return left() + m_more; }
 
-    // A count (the 4 bytes just read) that the rest of the bytes cannot hold.
+    // A count (the 4 bytes just read) that the rest of the file cannot hold.
     bool cutOff(quint32 count)
     {
         note(Damage::CountPastEnd, 4, count);
@@ -206,20 +229,14 @@ public:
     }
 
 private:
-    void fail()
-    {
-        note(Damage::CutOff, 0, 0);
-        m_failed = true;
-    }
-
     const char *m_begin;
     const char *m_next;
     const char *m_end;
     const qint64 m_fileOffset;
+    const qint64 m_more;
+    DamageNote &m_damage;
     bool m_failed = false;
-    Damage m_damage = Damage::None;
-    qint64 m_damageOffset = -1;
-    quint32 m_damageValue = 0;
+    bool m_wantsMore = false;
 };
 
 // A short value as the file holds it, as a hash key: its count (bits or bytes) and up to
@@ -367,6 +384,10 @@ public:
         }
         // An odd count cannot come from a writer; its last byte is read and dropped.
         const char *bytes = m_input.take(count);
+        if (bytes == nullptr) {
+            // The rest of the value is in the next piece.
+            return false;
+        }
         if (m_shared != nullptr && count <= SharedValues::MaximumBytes) {
             text = SharedValues::shared(m_shared->texts, ShortKey(count, bytes, qsizetype(count)),
                                         [&] { return decodeString(bytes, count); });
@@ -387,12 +408,16 @@ public:
             return m_input.cutOff(n);
         }
         QPoint *point = nullptr;
-        QPolygon result = m_pool != nullptr ? m_pool->make(qsizetype(n), m_input.left(), point)
+        QPolygon result = m_pool != nullptr ? m_pool->make(qsizetype(n), m_input.remaining(), point)
                                             : QPolygon(static_cast<qsizetype>(n));
         if (point == nullptr) {
             point = result.data();
         }
         const char *bytes = m_input.take(byteCount);
+        if (bytes == nullptr) {
+            // The rest of the value is in the next piece.
+            return false;
+        }
         for (quint32 i = 0; i < n; ++i, bytes += 8) {
             point[i] = QPoint(qFromBigEndian<qint32>(bytes), qFromBigEndian<qint32>(bytes + 4));
         }
@@ -411,6 +436,10 @@ public:
             return m_input.cutOff(m);
         }
         const char *bytes = m_input.take(byteCount);
+        if (bytes == nullptr) {
+            // The rest of the value is in the next piece.
+            return false;
+        }
         if (m_shared != nullptr && byteCount <= SharedValues::MaximumBytes) {
             bits = SharedValues::shared(m_shared->bits, ShortKey(m, bytes, qsizetype(byteCount)),
                                         [&] { return QBitArray::fromBits(bytes, qsizetype(m)); });
@@ -568,37 +597,101 @@ void PageCodec::appendRecord(QByteArray &bytes, const TavroChar &character)
 
 PageCodec::Decoded PageCodec::decode(QByteArrayView bytes)
 {
-    Decoded decoded;
-    if (bytes.size() < HeaderSize || std::memcmp(bytes.data(), Header, size_t(HeaderSize)) != 0) {
-        decoded.result = headerDamage(bytes);
-        decoded.ranOut = bytes.size() < HeaderSize;
-        return decoded;
-    }
-    decoded.isPageFile = true;
-    ByteInput input(bytes.sliced(HeaderSize), HeaderSize);
+    PageDecoder decoder;
+    decoder.feed(bytes, 0);
+    return decoder.take();
+}
+
+struct PageDecoder::State
+{
+    PageCodec::Decoded decoded;
+    DamageNote damage;
     SharedValues shared;
     PointPool pool;
-    RecordReader reader(input, &shared, &pool);
+    qint64 offset = 0; // of the next byte to be fed, in the file
+    bool finished = false;
+};
+
+PageDecoder::PageDecoder()
+    : d(std::make_unique<State>())
+{
+}
+
+PageDecoder::~PageDecoder() = default;
+
+bool PageDecoder::finished() const
+{
+    return d->finished;
+}
+
+qsizetype PageDecoder::feed(QByteArrayView bytes, qint64 more)
+{
+    if (d->finished) {
+        return bytes.size();
+    }
+    qsizetype used = 0;
+    if (d->offset == 0) {
+        if (bytes.size() < HeaderSize && more > 0) {
+            return 0;
+        }
+        if (bytes.size() < HeaderSize
+            || std::memcmp(bytes.data(), Header, size_t(HeaderSize)) != 0) {
+            d->decoded.result = headerDamage(bytes);
+            d->decoded.ranOut = bytes.size() < HeaderSize;
+            d->finished = true;
+            return bytes.size();
+        }
+        d->decoded.isPageFile = true;
+        d->offset = used = HeaderSize;
+    }
+    ByteInput input(bytes.sliced(used), d->offset, more, d->damage);
+    RecordReader reader(input, &d->shared, &d->pool);
+    QList<TavroChar> &characters = d->decoded.characters;
     while (!input.atEnd()) {
         if (!startsRecord(input.peek())) {
             // No writer makes such a byte; what follows it is not taken for characters.
             input.note(Damage::NoRecord, 0, uchar(input.peek()));
+            d->finished = true;
             break;
         }
+        const qsizetype recordStart = input.consumed();
         // Each record fills a default-constructed character in place.
-        readRecord(reader, decoded.characters.emplaceBack());
-        // A value cut off by the end ends the page here.
+        readRecord(reader, characters.emplaceBack());
+        if (input.wantsMore()) {
+            // The record goes on in the next piece: it is read again from its start.
+            characters.removeLast();
+            input.rewind(recordStart);
+            break;
+        }
+        // A value cut off by the end of the file ends the page here.
         if (input.failed()) {
+            d->finished = true;
             break;
         }
     }
-    if (input.damage() == Damage::None) {
-        decoded.result.status = PageReadResult::Complete;
-    } else {
-        decoded.result
-            = damaged(input.damageOffset(), describeDamage(input.damage(), input.damageValue()));
-        decoded.ranOut = input.damage() == Damage::CutOff || input.damage() == Damage::CountPastEnd;
+    used += input.consumed();
+    d->offset += input.consumed();
+    if (more == 0) {
+        d->finished = true;
     }
+    return d->finished ? bytes.size() : used;
+}
+
+PageCodec::Decoded PageDecoder::take()
+{
+    PageCodec::Decoded decoded = std::move(d->decoded);
+    if (decoded.isPageFile) {
+        if (d->damage.kind == Damage::None) {
+            decoded.result = PageReadResult();
+            decoded.result.status = PageReadResult::Complete;
+        } else {
+            decoded.result
+                = damaged(d->damage.offset, describeDamage(d->damage.kind, d->damage.value));
+            decoded.ranOut
+                = d->damage.kind == Damage::CutOff || d->damage.kind == Damage::CountPastEnd;
+        }
+    }
+    d = std::make_unique<State>();
     return decoded;
 }
 
@@ -613,7 +706,8 @@ PageCodec::RecordRead PageCodec::decodeRecord(QByteArrayView bytes, TavroChar &c
         read.outcome = RecordRead::NoRecord;
         return read;
     }
-    ByteInput input(bytes, 0);
+    DamageNote damage;
+    ByteInput input(bytes, 0, 0, damage);
     RecordReader reader(input, nullptr, nullptr);
     readRecord(reader, character);
     read.consumed = input.consumed();

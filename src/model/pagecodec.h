@@ -8,6 +8,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <memory>
+
 // The bytes of a page file, both ways, without any file: the header (the string "TAVRO" and
 // the version byte 0) and one record per character. Reading is tolerant as the format's
 // rules say and bounded: every count is checked against the bytes that are left before
@@ -50,6 +52,29 @@ public:
     };
     // Reads one record from the start of bytes (which follow the header) into character.
     static RecordRead decodeRecord(QByteArrayView bytes, TavroChar &character);
+};
+
+// Reads a page file's bytes in pieces, as they come from a file, with no more than a piece
+// and the characters in memory; gives what PageCodec::decode() gives for the whole.
+class PageDecoder
+{
+public:
+    PageDecoder();
+    ~PageDecoder();
+
+    // Reads the records in bytes, which follow what was fed before; `more` is how many of
+    // the file's bytes follow them. Returns how many of the bytes were used: the rest
+    // starts a record that goes on in the bytes to come, and is fed again in front of them.
+    // With more == 0, or once the page has ended, every byte counts as used.
+    qsizetype feed(QByteArrayView bytes, qint64 more);
+    // True once the page has ended: damage found, or the last byte fed.
+    bool finished() const;
+    // What was read; the decoder starts afresh.
+    PageCodec::Decoded take();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
 };
 
 #endif // PAGECODEC_H

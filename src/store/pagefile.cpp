@@ -14,34 +14,49 @@ namespace {
 const qint64 UnsizedFileLimit = 64 * 1024 * 1024;
 const qint64 PieceSize = 256 * 1024;
 
-struct FileBytes
+// A page file as the decoder read it, and the system's words when a read failed before the
+// end; bytesRead is how far the reads got.
+struct FileRead
 {
-    QByteArray bytes;
-    QString readError; // the system's words when a read failed before the end
+    PageCodec::Decoded decoded;
+    QString readError;
+    qint64 bytesRead = 0;
 };
 
-// The bytes of an open file up to where it ended when it was opened; a file that grows
-// meanwhile does not make the read run on.
-FileBytes readAll(QFile &file)
+// Feeds the open file to the decoder in pieces, up to where the file ended when it was
+// opened, so a file that grows meanwhile does not make the read run on. A file that tells
+// no size is read whole first, within UnsizedFileLimit.
+FileRead decodeFile(QFile &file)
 {
-    FileBytes read;
+    FileRead read;
     const qint64 size = file.size();
-    const qint64 limit = size > 0 ? size : UnsizedFileLimit;
-    read.bytes.reserve(qsizetype(qMin(limit, size > 0 ? size : PieceSize)));
-    while (read.bytes.size() < limit) {
-        const qsizetype start = read.bytes.size();
-        const qint64 wanted = qMin(PieceSize, limit - start);
-        read.bytes.resize(start + qsizetype(wanted));
-        const qint64 length = file.read(read.bytes.data() + start, wanted);
+    qint64 unread = size > 0 ? size : UnsizedFileLimit;
+    const bool sized = size > 0;
+    PageDecoder decoder;
+    QByteArray pending;
+    while (!decoder.finished()) {
+        const qsizetype start = pending.size();
+        const qint64 wanted = qMin(PieceSize, unread);
+        pending.resize(start + qsizetype(wanted));
+        const qint64 length = wanted > 0 ? file.read(pending.data() + start, wanted) : 0;
+        pending.resize(start + qsizetype(qMax(length, qint64(0))));
         if (length <= 0) {
-            read.bytes.resize(start);
+            // The end, or the file shrank since it was opened, or cannot be read.
             if (length < 0) {
                 read.readError = file.errorString();
             }
-            break;
+            unread = 0;
+        } else {
+            unread -= length;
+            read.bytesRead += length;
         }
-        read.bytes.resize(start + qsizetype(length));
+        if (!sized && unread > 0) {
+            continue;
+        }
+        const qsizetype used = decoder.feed(pending, unread);
+        pending.remove(0, used);
     }
+    read.decoded = decoder.take();
     return read;
 }
 
@@ -61,20 +76,19 @@ bool loadPageFile(TavroDocument &document, const QString &path, PageReadResult *
         }
         return false;
     }
-    FileBytes bytes = readAll(file);
-    PageCodec::Decoded decoded = PageCodec::decode(bytes.bytes);
+    FileRead fileRead = decodeFile(file);
+    PageCodec::Decoded &decoded = fileRead.decoded;
     read = decoded.result;
     // A failed read looks like a file cut short; the system's words say what happened.
-    if (!bytes.readError.isEmpty() && (decoded.result.isComplete() || decoded.ranOut)) {
+    if (!fileRead.readError.isEmpty() && (decoded.result.isComplete() || decoded.ranOut)) {
         read.status = PageReadResult::Damaged;
-        read.damageOffset = decoded.isPageFile ? bytes.bytes.size() : 0;
-        read.reason = QStringLiteral("could not be read to its end (%1)").arg(bytes.readError);
+        read.damageOffset = decoded.isPageFile ? fileRead.bytesRead : 0;
+        read.reason = QStringLiteral("could not be read to its end (%1)").arg(fileRead.readError);
     }
     if (!decoded.isPageFile) {
         document.reset();
         return false;
     }
-    bytes.bytes.clear();
     document.setCharactersAsRead(std::move(decoded.characters));
     return true;
 }
