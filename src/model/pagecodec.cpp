@@ -612,9 +612,11 @@ struct PageDecoder::State
     bool finished = false;
 };
 
-PageDecoder::PageDecoder()
+PageDecoder::PageDecoder(QList<TavroChar> storage)
     : d(std::make_unique<State>())
 {
+    storage.clear();
+    d->decoded.characters = std::move(storage);
 }
 
 PageDecoder::~PageDecoder() = default;

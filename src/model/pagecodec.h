@@ -59,7 +59,9 @@ public:
 class PageDecoder
 {
 public:
-    PageDecoder();
+    // The characters go into storage, emptied first: a list that held the previous page
+    // keeps its allocation, so a page loaded over another grows no new one.
+    explicit PageDecoder(QList<TavroChar> storage = {});
     ~PageDecoder();
 
     // Reads the records in bytes, which follow what was fed before; `more` is how many of

@@ -38,7 +38,8 @@ public:
     // words for errorString().
     QIODevice &device();
     // Puts the written content in place of the file, durably; false with errorString() when
-    // any byte of it did not reach the disk, and the old file is then left untouched.
+    // any byte of it did not reach the disk, and the old file is then left untouched. (A
+    // failure to sync the folder comes after the rename: the new file is in place then.)
     bool commit();
     // Drops what was written; the old file stays.
     void cancel();

@@ -26,13 +26,13 @@ struct FileRead
 // Feeds the open file to the decoder in pieces, up to where the file ended when it was
 // opened, so a file that grows meanwhile does not make the read run on. A file that tells
 // no size is read whole first, within UnsizedFileLimit.
-FileRead decodeFile(QFile &file)
+FileRead decodeFile(QFile &file, QList<TavroChar> storage)
 {
     FileRead read;
     const qint64 size = file.size();
     qint64 unread = size > 0 ? size : UnsizedFileLimit;
     const bool sized = size > 0;
-    PageDecoder decoder;
+    PageDecoder decoder(std::move(storage));
     QByteArray pending;
     while (!decoder.finished()) {
         const qsizetype start = pending.size();
@@ -76,7 +76,8 @@ bool loadPageFile(TavroDocument &document, const QString &path, PageReadResult *
         }
         return false;
     }
-    FileRead fileRead = decodeFile(file);
+    // The document's own list takes the new characters, so its allocation is reused.
+    FileRead fileRead = decodeFile(file, document.takeCharacters());
     PageCodec::Decoded &decoded = fileRead.decoded;
     read = decoded.result;
     // A failed read looks like a file cut short; the system's words say what happened.
