@@ -2,6 +2,7 @@
 
 #include "benchpages.h"
 #include "pagegeometry.h"
+#include "pagefile.h"
 #include "pageimage.h"
 #include "pagepdf.h"
 #include "pagepng.h"
@@ -26,7 +27,8 @@ struct ExportInputs
     TavroDocument page = benchPageOfGlyphs(10000);
     QString largePath = folder.filePath(QStringLiteral("10000.tavro"));
     QString tinyPath = folder.filePath(QStringLiteral("10.tavro"));
-    bool ready = folder.isValid() && page.save(largePath) && benchPageOfGlyphs(10).save(tinyPath);
+    bool ready = folder.isValid() && savePageFile(page, largePath)
+        && savePageFile(benchPageOfGlyphs(10), tinyPath);
 };
 
 const ExportInputs &exportInputs()

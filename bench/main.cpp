@@ -14,6 +14,7 @@
 #include "benchpages.h"
 #include "benchrepaint.h"
 #include "benchscroll.h"
+#include "pagefile.h"
 #include "segmentrecorder.h"
 #include "tavrodocument.h"
 #include "tavrowidget.h"
@@ -72,7 +73,7 @@ struct Inputs
 
     bool prepare()
     {
-        if (!folder.isValid() || !largePage.save(largePagePath)) {
+        if (!folder.isValid() || !savePageFile(largePage, largePagePath)) {
             return false;
         }
         QFile file(largePagePath);
@@ -225,7 +226,7 @@ void loadPage(benchmark::State &state)
 {
     TavroDocument page;
     for (auto _ : state) {
-        if (!page.load(inputs->largePagePath)) {
+        if (!loadPageFile(page, inputs->largePagePath)) {
             state.SkipWithError("the page did not load");
             return;
         }
@@ -284,7 +285,7 @@ void readBytes(benchmark::State &state)
 void savePage(benchmark::State &state)
 {
     for (auto _ : state) {
-        if (!inputs->largePage.save(inputs->savePath)) {
+        if (!savePageFile(inputs->largePage, inputs->savePath)) {
             state.SkipWithError("the page was not saved");
             return;
         }
@@ -360,7 +361,7 @@ int measureLoadMemory(const char *pagePath)
         clearRefs.close();
     }
     const qint64 before = qMax(statusBytes("VmRSS"), statusBytes("VmHWM"));
-    if (!document.load(QString::fromLocal8Bit(pagePath))) {
+    if (!loadPageFile(document, QString::fromLocal8Bit(pagePath))) {
         return 1;
     }
     const qint64 after = statusBytes("VmHWM");

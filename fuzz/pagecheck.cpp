@@ -1,8 +1,10 @@
 #include "pagecheck.h"
 
+#include "pagefile.h"
 #include "pagegeometry.h"
 #include "pageimage.h"
 #include "pagepng.h"
+#include "recordstream.h"
 #include "tavrodocument.h"
 
 #include <QBuffer>
@@ -21,7 +23,7 @@ namespace {
 
 const int HeaderSize = 15;
 
-// The size of the pieces load() reads a file in (see pagefile.cpp).
+// The size of the pieces the store reads a page file in (see src/store/pagefile.cpp).
 const int ReaderPiece = 256 * 1024;
 
 // Wrap width, character height, character spacing and line spacing as the program sets
@@ -130,7 +132,8 @@ QString exportSmallPage(const TavroDocument &document)
 }
 
 // The page as the record operator reads it, one record at a time from a stream, with the
-// loop load() is specified by; load() reads in large pieces of its own and must agree.
+// loop loadPageFile() is specified by; loadPageFile() reads in large pieces of its own and must
+// agree.
 QList<TavroChar> streamRead(const QByteArray &bytes)
 {
     QList<TavroChar> characters;
@@ -143,6 +146,9 @@ QList<TavroChar> streamRead(const QByteArray &bytes)
     while (!stream.atEnd()) {
         TavroChar character;
         stream >> character;
+        if (stream.status() == QDataStream::ReadCorruptData) {
+            break;
+        }
         characters.append(character);
         if (stream.status() != QDataStream::Ok) {
             break;
@@ -174,13 +180,17 @@ QString checkAcrossPieces(const QByteArray &bytes, const TavroDocument &loaded, 
                           const QString &scratchPath)
 {
     // The filler is one long text record, 'S' 'T' <count> <count bytes> 'E', which costs a
-    // single copy to read; a one-byte record of unknown kind in front keeps its count even.
+    // single copy to read; a seven-byte stroke record of height 0 in front keeps its count
+    // even.
+    const QByteArray strokeFiller("HH\0\0\0\0E", 7);
     const int room = ReaderPiece - HeaderSize - shift;
     const int oddByte = (room - 7) % 2;
-    const int textBytes = room - 7 - oddByte;
+    const int textBytes = room - 7 - oddByte * int(strokeFiller.size());
     QByteArray shifted = bytes.left(HeaderSize);
     shifted.reserve(ReaderPiece + bytes.size());
-    shifted += QByteArray(oddByte, 'X');
+    if (oddByte != 0) {
+        shifted += strokeFiller;
+    }
     shifted += "ST";
     char count[4];
     qToBigEndian(quint32(textBytes), count);
@@ -191,7 +201,7 @@ QString checkAcrossPieces(const QByteArray &bytes, const TavroDocument &loaded, 
     const qsizetype fillerCount = 1 + oddByte;
 
     TavroDocument document;
-    if (!writeFile(scratchPath, shifted) || !document.load(scratchPath)) {
+    if (!writeFile(scratchPath, shifted) || !loadPageFile(document, scratchPath)) {
         return QStringLiteral("the page behind filler did not load");
     }
     const QString fault = compareCharacters(loaded.characters(), document.characters(), fillerCount,
@@ -199,9 +209,9 @@ QString checkAcrossPieces(const QByteArray &bytes, const TavroDocument &loaded, 
     if (!fault.isEmpty()) {
         return fault;
     }
-    // save() writes in pieces too; its bytes must be the record operator's.
-    if (!document.save(scratchPath) || readFile(scratchPath) != pageFileBytes(document)) {
-        return QStringLiteral("save() of the page behind filler wrote other bytes");
+    // savePageFile() writes in pieces too; its bytes must be the record operator's.
+    if (!savePageFile(document, scratchPath) || readFile(scratchPath) != pageFileBytes(document)) {
+        return QStringLiteral("savePageFile() of the page behind filler wrote other bytes");
     }
     return QString();
 }
@@ -209,11 +219,11 @@ QString checkAcrossPieces(const QByteArray &bytes, const TavroDocument &loaded, 
 QString checkRoundTrip(const TavroDocument &loaded, const QString &scratchPath)
 {
     const QByteArray written = pageFileBytes(loaded);
-    if (!loaded.save(scratchPath) || readFile(scratchPath) != written) {
-        return QStringLiteral("save() wrote other bytes than the record operator");
+    if (!savePageFile(loaded, scratchPath) || readFile(scratchPath) != written) {
+        return QStringLiteral("savePageFile() wrote other bytes than the record operator");
     }
     TavroDocument reloaded;
-    if (!writeFile(scratchPath, written) || !reloaded.load(scratchPath)) {
+    if (!writeFile(scratchPath, written) || !loadPageFile(reloaded, scratchPath)) {
         return QStringLiteral("the written page did not load again");
     }
     int next = 0;
@@ -257,9 +267,9 @@ QString checkPageFile(const QByteArray &bytes, const QString &scratchPath)
         return QStringLiteral("cannot write %1").arg(scratchPath);
     }
     TavroDocument document;
-    const bool isPageFile = document.load(scratchPath);
+    const bool isPageFile = loadPageFile(document, scratchPath);
     if (!isPageFile) {
-        // Not a page file: load() leaves the empty page, which must still flow and paint.
+        // Not a page file: loadPageFile() leaves the empty page, which must still flow and paint.
         if (document.count() != 1 || !document.at(0).isEndMarker()) {
             return QStringLiteral("a file that is not a page file did not reset the document");
         }

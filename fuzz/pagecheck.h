@@ -12,18 +12,18 @@ class TavroDocument;
 // invariants below, or the returned text says which one broke (empty when all held).
 //
 // - a document never has more characters than the file has bytes after its header;
-// - load() reads the same characters as the record operator >> does record by record;
+// - loadPageFile() reads the same characters as the record operator >> does record by record;
 // - every tap lands on an index the cursor may take;
-// - save() writes the same bytes as the record operator <<;
+// - savePageFile() writes the same bytes as the record operator <<;
 // - writing the loaded page and reading it again gives the same characters, less those of
 //   unknown kind, and writing that once more gives the same bytes;
 // - for one input in four, the same records behind 256 KiB of filler, so that values
-//   straddle the pieces load() and save() move, read and write the same.
+//   straddle the pieces loadPageFile() and savePageFile() move, read and write the same.
 //
 // The scratch path is a file the check may overwrite.
 QString checkPageFile(const QByteArray &bytes, const QString &scratchPath);
 
-// The bytes save() writes for a document: header and one record per character.
+// The bytes savePageFile() writes for a document: header and one record per character.
 QByteArray pageFileBytes(const TavroDocument &document);
 
 #endif // PAGECHECK_H

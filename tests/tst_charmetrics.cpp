@@ -1,4 +1,5 @@
 #include "tavrochar.h"
+#include "testbuilders.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,22 +13,11 @@ const QRgb White = qRgb(255, 255, 255);
 const QRgb Blue = qRgb(0, 0, 255);
 const QRgb Black = qRgb(0, 0, 0);
 
-TavroChar glyph(int referenceHeight, const QPolygon &points, const QList<bool> &bits)
-{
-    TavroChar c(referenceHeight);
-    QBitArray connections(bits.size());
-    for (int i = 0; i < bits.size(); ++i) {
-        connections.setBit(i, bits.at(i));
-    }
-    c.setStroke(points, connections);
-    return c;
-}
-
 // The three-point glyph of the worked example: box 31 x 61, reference height 50.
 TavroChar workedGlyph()
 {
-    return glyph(50, QPolygon({ QPoint(100, 40), QPoint(130, 40), QPoint(130, 100) }),
-                 { false, true, true });
+    return strokeGlyph(50, QPolygon({ QPoint(100, 40), QPoint(130, 40), QPoint(130, 100) }),
+                       { false, true, true });
 }
 
 QImage whiteImage(int width = 40, int height = 40)
@@ -93,16 +83,16 @@ void tst_CharMetrics::width_data()
     QTest::newRow("worked glyph") << workedGlyph() << 24 << 12;
     // Box no taller than the reference height: divided by the reference height.
     QTest::newRow("small mark keeps its size")
-        << glyph(100, QPolygon({ QPoint(0, 0), QPoint(49, 9) }), { false, true }) << 24 << 12;
+        << strokeGlyph(100, QPolygon({ QPoint(0, 0), QPoint(49, 9) }), { false, true }) << 24 << 12;
     // Taller than its reference height: divided by its own box height.
     QTest::newRow("tall glyph fills the height")
-        << glyph(10, QPolygon({ QPoint(0, 0), QPoint(47, 95) }), { false, true }) << 24 << 12;
+        << strokeGlyph(10, QPolygon({ QPoint(0, 0), QPoint(47, 95) }), { false, true }) << 24 << 12;
     QTest::newRow("single point, D > h")
-        << glyph(100, QPolygon({ QPoint(5, 5) }), { false }) << 24 << 0;
+        << strokeGlyph(100, QPolygon({ QPoint(5, 5) }), { false }) << 24 << 0;
     QTest::newRow("single point, D < h")
-        << glyph(1, QPolygon({ QPoint(5, 5) }), { false }) << 24 << 24;
+        << strokeGlyph(1, QPolygon({ QPoint(5, 5) }), { false }) << 24 << 24;
     QTest::newRow("thin vertical glyph")
-        << glyph(30, QPolygon({ QPoint(3, 0), QPoint(3, 29) }), { false, true }) << 24 << 0;
+        << strokeGlyph(30, QPolygon({ QPoint(3, 0), QPoint(3, 29) }), { false, true }) << 24 << 0;
     QTest::newRow("space") << TavroChar(QStringLiteral(" ")) << 24 << 12;
     QTest::newRow("line break") << TavroChar(QStringLiteral("\n")) << 24 << 12;
     QTest::newRow("end marker") << TavroChar(QStringLiteral("")) << 24 << 12;
@@ -215,8 +205,8 @@ void tst_CharMetrics::clearBitStartsANewTrace()
 {
     // Two traces: a stroke along the top, then one along the bottom, not joined.
     const TavroChar twoTraces
-        = glyph(24, QPolygon({ QPoint(0, 0), QPoint(10, 0), QPoint(0, 23), QPoint(10, 23) }),
-                { false, true, false, true });
+        = strokeGlyph(24, QPolygon({ QPoint(0, 0), QPoint(10, 0), QPoint(0, 23), QPoint(10, 23) }),
+                      { false, true, false, true });
     const QImage image = drawn(twoTraces, 2, 30, 24);
     QCOMPARE(image.pixel(2, 7), Black);
     QCOMPARE(image.pixel(12, 7), Black);
@@ -235,10 +225,10 @@ void tst_CharMetrics::invisibleCharactersDrawNothing_data()
     QTest::newRow("other text") << TavroChar(QStringLiteral("x"));
     QTest::newRow("null text") << TavroChar(QString());
     QTest::newRow("unknown kind") << TavroChar();
-    QTest::newRow("single point") << glyph(1, QPolygon({ QPoint(3, 3) }), { false });
+    QTest::newRow("single point") << strokeGlyph(1, QPolygon({ QPoint(3, 3) }), { false });
     QTest::newRow("no points") << TavroChar(0);
     QTest::newRow("bits all clear")
-        << glyph(24, QPolygon({ QPoint(0, 0), QPoint(10, 10) }), { false, false });
+        << strokeGlyph(24, QPolygon({ QPoint(0, 0), QPoint(10, 10) }), { false, false });
 }
 
 void tst_CharMetrics::invisibleCharactersDrawNothing()
@@ -255,16 +245,18 @@ void tst_CharMetrics::hostileGlyphsAreSafe_data()
     const int big = std::numeric_limits<int>::max();
     const int small = std::numeric_limits<int>::min();
     QTest::newRow("extreme corners")
-        << glyph(1, QPolygon({ QPoint(small, small), QPoint(big, big) }), { false, true }) << 24;
-    QTest::newRow("extreme width, flat")
-        << glyph(1, QPolygon({ QPoint(small, 0), QPoint(big, 0) }), { false, true }) << big;
-    QTest::newRow("negative reference height")
-        << glyph(-1000, QPolygon({ QPoint(0, 0), QPoint(23, 23) }), { false, true }) << 24;
-    QTest::newRow("fewer bits than points")
-        << glyph(24, QPolygon({ QPoint(0, 0), QPoint(23, 0), QPoint(23, 23) }), { false, true })
+        << strokeGlyph(1, QPolygon({ QPoint(small, small), QPoint(big, big) }), { false, true })
         << 24;
+    QTest::newRow("extreme width, flat")
+        << strokeGlyph(1, QPolygon({ QPoint(small, 0), QPoint(big, 0) }), { false, true }) << big;
+    QTest::newRow("negative reference height")
+        << strokeGlyph(-1000, QPolygon({ QPoint(0, 0), QPoint(23, 23) }), { false, true }) << 24;
+    QTest::newRow("fewer bits than points") << strokeGlyph(
+        24, QPolygon({ QPoint(0, 0), QPoint(23, 0), QPoint(23, 23) }), { false, true })
+                                            << 24;
     QTest::newRow("more bits than points")
-        << glyph(24, QPolygon({ QPoint(0, 0), QPoint(23, 23) }), { true, true, true, true }) << 24;
+        << strokeGlyph(24, QPolygon({ QPoint(0, 0), QPoint(23, 23) }), { true, true, true, true })
+        << 24;
 }
 
 void tst_CharMetrics::hostileGlyphsAreSafe()

@@ -5,6 +5,7 @@
 
 #include "pageeditor.h"
 #include "tavrostatus.h"
+#include "testbuilders.h"
 #include "windowtesting.h"
 
 #include <QtEndian>
@@ -16,13 +17,6 @@
 using namespace windowtesting;
 
 namespace {
-
-QByteArray be32(quint32 value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
 
 const QByteArray header = QByteArray::fromHex("0000000a0054004100560052004f00");
 

@@ -4,6 +4,7 @@
 #include "tavroexportdialog.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
+#include "testbuilders.h"
 #include "windowtesting.h"
 
 #include <QApplication>
@@ -32,16 +33,6 @@ const QRgb Grey = qRgb(192, 192, 192);
 const QRgb Red = qRgb(255, 0, 0);
 const QRgb Black = qRgb(0, 0, 0);
 const QRgb Blue = qRgb(0, 0, 255);
-
-// A diagonal glyph `width` pixels wide whose reference height is h, so it is drawn 1:1 at h.
-TavroChar glyph(int width, int h)
-{
-    TavroChar c(h);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(0, 0), QPoint(width - 1, h - 1) }), bits);
-    return c;
-}
 
 void append(TavroDocument *document, const TavroChar &c)
 {
@@ -288,7 +279,7 @@ void tst_Export::cancelWritesNothing()
     if (earlierImage) {
         writeFile(imagePath(), earlier);
     }
-    append(document(), glyph(30, 12));
+    append(document(), diagonalGlyph(30, 12));
 
     exportPng(Answer(answer), 200, 24);
 
@@ -370,9 +361,9 @@ void tst_Export::emptyPage()
 
 void tst_Export::threeLinesAtTwelve()
 {
-    append(document(), glyph(40, 12));
+    append(document(), diagonalGlyph(40, 12));
     append(document(), lineBreak());
-    append(document(), glyph(40, 12));
+    append(document(), diagonalGlyph(40, 12));
     append(document(), lineBreak());
     QCOMPARE(document()->lineCount(200, 12, 3), 3);
 
@@ -392,7 +383,7 @@ void tst_Export::threeLinesAtTwelve()
 // the end marker behind it wraps again: three lines.
 void tst_Export::characterWiderThanImage()
 {
-    append(document(), glyph(150, 12));
+    append(document(), diagonalGlyph(150, 12));
     QCOMPARE(document()->at(0).width(12), 150);
 
     exportPng(Answer::Ok, 100, 12);
@@ -431,7 +422,7 @@ void tst_Export::matchesPaintPage()
     QFETCH(int, charHeight);
     // Glyphs written at several heights, spaces, line breaks, and a two-stroke glyph.
     for (int i = 0; i < 12; ++i) {
-        append(document(), glyph(10 + 7 * i, 16 + i % 3 * 8));
+        append(document(), diagonalGlyph(10 + 7 * i, 16 + i % 3 * 8));
         append(document(), TavroChar(QStringLiteral(" ")));
         if (i % 5 == 4) {
             append(document(), lineBreak());

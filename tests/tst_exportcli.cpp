@@ -1,10 +1,12 @@
 // Runs the real tavro-export executable on page files written here and reads its output back.
 
+#include "pagefile.h"
 #include "pageimage.h"
 #include "pagestore.h"
 #include "paperlayout.h"
 #include "pdftesting.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,15 +33,6 @@ struct Run
     QString standardError;
 };
 
-TavroChar glyph(const QPolygon &points, int referenceHeight = 60)
-{
-    TavroChar c(referenceHeight);
-    QBitArray bits(points.size(), true);
-    bits.clearBit(0);
-    c.setStroke(points, bits);
-    return c;
-}
-
 // A page of `glyphs` handwritten characters, with a space after every third and a line
 // break after every seventh, so that it wraps and breaks at the usual export widths.
 TavroDocument samplePage(int glyphs)
@@ -49,7 +42,7 @@ TavroDocument samplePage(int glyphs)
         const int j = i % 5;
         const QPolygon points({ QPoint(10, 60), QPoint(20 + 4 * j, 10), QPoint(30 + 6 * j, 60),
                                 QPoint(14, 40), QPoint(26 + 5 * j, 40 - j) });
-        document.insertAt(document.count() - 1, glyph(points));
+        document.insertAt(document.count() - 1, strokeGlyph(60, points));
         if (i % 7 == 6) {
             document.insertAt(document.count() - 1, TavroChar(QStringLiteral("\n")));
         } else if (i % 3 == 2) {
@@ -81,7 +74,7 @@ QByteArray readBytes(const QString &path)
 TavroDocument loaded(const QString &path)
 {
     TavroDocument document;
-    document.load(path);
+    loadPageFile(document, path);
     return document;
 }
 
@@ -145,9 +138,9 @@ void tst_ExportCli::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(samplePage(40).save(path(QStringLiteral("long.tavro"))));
-    QVERIFY(samplePage(9).save(path(QStringLiteral("short.tavro"))));
-    QVERIFY(TavroDocument().save(path(QStringLiteral("empty.tavro"))));
+    QVERIFY(savePageFile(samplePage(40), path(QStringLiteral("long.tavro"))));
+    QVERIFY(savePageFile(samplePage(9), path(QStringLiteral("short.tavro"))));
+    QVERIFY(savePageFile(TavroDocument(), path(QStringLiteral("empty.tavro"))));
     writeBytes(path(QStringLiteral("lowercase.tavro")),
                QByteArray::fromHex("0000000a0074006100760072006f00") + QByteArray(7, 0));
     writeBytes(path(QStringLiteral("version1.tavro")),
@@ -431,7 +424,7 @@ void tst_ExportCli::damageIsNamedWithItsOffset_data()
 
     QTemporaryDir scratch;
     const QString wholePath = scratch.filePath(QStringLiteral("whole.tavro"));
-    QVERIFY(samplePage(40).save(wholePath));
+    QVERIFY(savePageFile(samplePage(40), wholePath));
     const QByteArray whole = readBytes(wholePath);
     QTest::newRow("cut inside the last glyph") << whole.left(whole.size() - 30);
     QTest::newRow("cut in half") << whole.left(whole.size() / 2 + 3);

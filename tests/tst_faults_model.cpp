@@ -2,7 +2,9 @@
 // killed while it saves. Each runs the save in a child process, so that the limit or the
 // kill hits a real write, and checks from the parent what is left on disk.
 
+#include "pagefile.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,15 +24,11 @@ namespace {
 // size depend on i, so that a record from one version can never pass for another's.
 TavroChar versionGlyph(int i)
 {
-    TavroChar c(40 + i % 9);
     QPolygon points;
     for (int j = 0; j < 8; ++j) {
         points << QPoint(i % 97 + j * 3, j % 2 * (10 + i % 13));
     }
-    QBitArray bits(points.size(), true);
-    bits.clearBit(0);
-    c.setStroke(points, bits);
-    return c;
+    return strokeGlyph(40 + i % 9, points);
 }
 
 // The page after n glyphs were written: glyphs 0 .. n - 1 and the end marker.
@@ -167,11 +165,11 @@ void tst_FaultsModel::fullDiskKeepsThePreviousVersion()
 
     // The page on disk has 5 glyphs; the new version in memory has 40.
     const QString path = m_dir->filePath(QStringLiteral("0.tavro"));
-    QVERIFY(versionPage(5).save(path));
+    QVERIFY(savePageFile(versionPage(5), path));
     const QByteArray before = contents(path);
     const TavroDocument next = versionPage(40);
     const QString reference = m_dir->filePath(QStringLiteral("reference"));
-    QVERIFY(next.save(reference));
+    QVERIFY(savePageFile(next, reference));
     const QByteArray after = contents(reference);
     QVERIFY(QFile::remove(reference));
     const rlim_t limit = room == 0x7fffffff ? rlim_t(after.size())
@@ -188,7 +186,7 @@ void tst_FaultsModel::fullDiskKeepsThePreviousVersion()
         rlimit full = { limit, RLIM_INFINITY };
         setrlimit(RLIMIT_FSIZE, &full);
         TavroDocument page = versionPage(40);
-        const bool saved = page.save(path);
+        const bool saved = savePageFile(page, path);
         fromChild.send(saved ? 'S' : 'F');
         if (saved) {
             _exit(0);
@@ -199,7 +197,7 @@ void tst_FaultsModel::fullDiskKeepsThePreviousVersion()
         }
         rlimit freed = { RLIM_INFINITY, RLIM_INFINITY };
         setrlimit(RLIMIT_FSIZE, &freed);
-        _exit(page.save(path) ? 0 : 4);
+        _exit(savePageFile(page, path) ? 0 : 4);
     }
 
     const char result = fromChild.receive();
@@ -212,7 +210,7 @@ void tst_FaultsModel::fullDiskKeepsThePreviousVersion()
         QCOMPARE(contents(path).toHex(), before.toHex());
         QCOMPARE(strays(m_dir->path(), QStringLiteral("0.tavro")), QStringList());
         TavroDocument loaded;
-        QVERIFY(loaded.load(path));
+        QVERIFY(loadPageFile(loaded, path));
         QVERIFY(sameDocument(loaded, versionPage(5)));
         QVERIFY(toChild.send('G'));
     }
@@ -233,7 +231,7 @@ void tst_FaultsModel::killDuringSaveLeavesAWholeVersion()
     // never older than the one found before.
     const QString path = m_dir->filePath(QStringLiteral("0.tavro"));
     const QString timing = m_dir->filePath(QStringLiteral("timing"));
-    QVERIFY(versionPage(0).save(path));
+    QVERIFY(savePageFile(versionPage(0), path));
 
     QRandomGenerator random(8);
     const int kills = 300;
@@ -245,7 +243,7 @@ void tst_FaultsModel::killDuringSaveLeavesAWholeVersion()
         TavroDocument page = versionPage(version);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(page.save(timing));
+        QVERIFY(savePageFile(page, timing));
         const qint64 saveMicroseconds = qMax<qint64>(clock.nsecsElapsed() / 1000, 50);
         QVERIFY(QFile::remove(timing));
 
@@ -258,12 +256,12 @@ void tst_FaultsModel::killDuringSaveLeavesAWholeVersion()
         if (child == 0) {
             close(marks[0]);
             TavroDocument growing;
-            if (!growing.load(path)) {
+            if (!loadPageFile(growing, path)) {
                 _exit(2);
             }
             for (;;) {
                 growing.insertAt(growing.count() - 1, versionGlyph(growing.count() - 1));
-                if (write(marks[1], "B", 1) != 1 || !growing.save(path)
+                if (write(marks[1], "B", 1) != 1 || !savePageFile(growing, path)
                     || write(marks[1], "D", 1) != 1) {
                     _exit(3);
                 }
@@ -287,7 +285,7 @@ void tst_FaultsModel::killDuringSaveLeavesAWholeVersion()
         }
 
         TavroDocument loaded;
-        QVERIFY(loaded.load(path));
+        QVERIFY(loadPageFile(loaded, path));
         const int found = versionOf(loaded);
         QVERIFY2(found >= 0, qPrintable(QStringLiteral("round %1 left a mixed page").arg(round)));
         QVERIFY2(found >= version,

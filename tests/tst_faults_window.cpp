@@ -2,8 +2,10 @@
 // page or memo is saved, memo files that are not plain text, five hundred pages at start-up
 // and one page of a hundred thousand glyphs. Each shows that nothing is lost or harmed.
 
+#include "pagefile.h"
 #include "tavro.h"
 #include "tavromemo.h"
+#include "testbuilders.h"
 #include "windowtesting.h"
 
 #include <QImage>
@@ -49,16 +51,6 @@ private:
     sighandler_t m_previousHandler = SIG_DFL;
     bool m_active = false;
 };
-
-// A glyph `width` pixels wide at reference height 24: a diagonal across its box.
-TavroChar diagonalGlyph(int width)
-{
-    TavroChar c(24);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(0, 0), QPoint(width - 1, 23) }), bits);
-    return c;
-}
 
 int inkPixels(const QImage &image, QRgb colour, int top, int bottom)
 {
@@ -254,10 +246,10 @@ void tst_FaultsWindow::hundredThousandGlyphPage()
     {
         TavroDocument big;
         for (int i = 0; i < glyphs; ++i) {
-            big.insertAt(big.count() - 1, diagonalGlyph(8 + i % 13));
+            big.insertAt(big.count() - 1, diagonalGlyph(8 + i % 13, 24));
         }
         QVERIFY(QDir().mkpath(pageFolder()));
-        QVERIFY(big.save(pagePath(0)));
+        QVERIFY(savePageFile(big, pagePath(0)));
     }
 
     Tavro window;
@@ -305,10 +297,10 @@ void tst_FaultsWindow::hundredThousandGlyphPage()
     // Closing saves it all, and it loads again whole.
     QVERIFY(window.close());
     TavroDocument reloaded;
-    QVERIFY(reloaded.load(pagePath(0)));
+    QVERIFY(loadPageFile(reloaded, pagePath(0)));
     QCOMPARE(reloaded.count(), glyphs + 3);
     QVERIFY(reloaded.at(glyphs).isLineBreak());
-    QCOMPARE(reloaded.at(glyphs - 1).points(), diagonalGlyph(8 + (glyphs - 1) % 13).points());
+    QCOMPARE(reloaded.at(glyphs - 1).points(), diagonalGlyph(8 + (glyphs - 1) % 13, 24).points());
 }
 
 QTEST_MAIN(tst_FaultsWindow)

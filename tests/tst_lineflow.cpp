@@ -1,5 +1,6 @@
 #include "lineflow.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QImage>
 #include <QPainter>
@@ -14,17 +15,6 @@ const QRgb Red = qRgb(255, 0, 0);
 const QRgb Black = qRgb(0, 0, 0);
 const QRgb Blue = qRgb(0, 0, 255);
 
-// At h = 24 a glyph w pixels wide: a diagonal across a box w wide and 24 high, which is
-// also its reference height, so it scales 1:1.
-TavroChar glyphOfWidth(int w)
-{
-    TavroChar c(24);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(0, 0), QPoint(w - 1, 23) }), bits);
-    return c;
-}
-
 // Builds a page from a compact description: a number is a glyph of that width at h = 24,
 // "n" a line break, "s" a space; the end marker follows unless the list ends with "-".
 TavroDocument page(const QStringList &items)
@@ -38,7 +28,7 @@ TavroDocument page(const QStringList &items)
         }
         const TavroChar c = item == QLatin1String("n") ? TavroChar(QStringLiteral("\n"))
             : item == QLatin1String("s")               ? TavroChar(QStringLiteral(" "))
-                                                       : glyphOfWidth(item.toInt());
+                                                       : diagonalGlyph(item.toInt(), 24);
         document.insertAt(document.count() - 1, c);
     }
     if (!keepMarker) {

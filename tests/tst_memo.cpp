@@ -3,6 +3,7 @@
 #include "tavromemo.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
+#include "testbuilders.h"
 #include "windowtesting.h"
 
 #include <QApplication>
@@ -23,16 +24,6 @@
 using namespace windowtesting;
 
 namespace {
-
-// A diagonal glyph `width` pixels wide written with reference height 24.
-TavroChar glyph(int width)
-{
-    TavroChar c(24);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(0, 0), QPoint(width - 1, 23) }), bits);
-    return c;
-}
 
 // How a memo dialog is closed.
 enum class Closing { Escape, FrameClose, Accept };
@@ -71,10 +62,12 @@ private slots:
     void editedTextWritten();
     void oddFilesOpen_data();
     void oddFilesOpen();
-    void invalidUtf8WrittenOnceEdited();
+    void memoNotInUtf8OpensReadOnly_data();
+    void memoNotInUtf8OpensReadOnly();
     void unreadableMemoLeftAlone_data();
     void unreadableMemoLeftAlone();
     void largestMemoOpens();
+    void memoGrowingPastTheLimitIsNotWritten();
     void wrapModeFollowsLongestRun_data();
     void wrapModeFollowsLongestRun();
     void createsMissingFolders();
@@ -245,9 +238,6 @@ void tst_Memo::oddFilesOpen_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("text");
-    // Not UTF-8: shown with replacement characters.
-    QTest::newRow("invalid UTF-8")
-        << QByteArray("a\xc3(b\xff\n") << QStringLiteral("a\uFFFD(b\uFFFD");
     QTest::newRow("NUL bytes") << QByteArray("a\0b\n\0", 5) << QString::fromUtf16(u"a\0b\n\0", 5);
     QTest::newRow("long line") << QByteArray(200000, 'x') << QString(200000, QLatin1Char('x'));
     QTest::newRow("many lines") << QByteArray(100000, '\n') << QString(99999, QLatin1Char('\n'));
@@ -273,15 +263,30 @@ void tst_Memo::oddFilesOpen()
     QCOMPARE(readFile(memoPath(0)), written);
 }
 
-void tst_Memo::invalidUtf8WrittenOnceEdited()
+// A memo in another encoding would lose its other characters to replacement characters on
+// the first typed letter: it opens read-only, and says why.
+void tst_Memo::memoNotInUtf8OpensReadOnly_data()
 {
-    writeFile(memoPath(0), QByteArray("caf\xe9\n"));
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("Latin-1") << QByteArray("Gr\xfc\xdf"
+                                           "e aus K\xf6ln\n");
+    QTest::newRow("cut-off UTF-8") << QByteArray("a\xc3(b\xff\n");
+}
+
+void tst_Memo::memoNotInUtf8OpensReadOnly()
+{
+    QFETCH(QByteArray, file);
+    writeFile(memoPath(0), file);
     auto memo = openMemo(0);
-    QCOMPARE(memo->editor()->toPlainText(), QStringLiteral("caf\uFFFD"));
+    QVERIFY(QTest::qWaitForWindowExposed(memo.get()));
+    QVERIFY(!memo->isWritable());
+    QVERIFY(memo->editor()->isReadOnly());
+    QVERIFY(memo->editor()->placeholderText().contains(QLatin1String("is not UTF-8 text")));
     memo->editor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(memo->editor(), QStringLiteral("!"));
     closeMemo(memo.get(), Closing::Escape);
-    QCOMPARE(readFile(memoPath(0)), QByteArray("caf\xef\xbf\xbd!\n"));
+    memo.reset();
+    QCOMPARE(readFile(memoPath(0)), file);
 }
 
 void tst_Memo::unreadableMemoLeftAlone_data()
@@ -321,6 +326,29 @@ void tst_Memo::unreadableMemoLeftAlone()
     } else {
         QCOMPARE(readFile(memoPath(0)), tooLarge);
     }
+}
+
+// The limit on what is read holds for what is written: a memo of exactly the largest size
+// does not grow past it, so it still opens next time.
+void tst_Memo::memoGrowingPastTheLimitIsNotWritten()
+{
+    const QByteArray file(TavroMemo::MaximumFileSize, 'x');
+    writeFile(memoPath(0), file);
+    QString asked;
+    whenModal<QMessageBox>(m_watchers.get(), [&asked](QMessageBox *box) {
+        asked = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    auto memo = openMemo(0);
+    QVERIFY(memo->isWritable());
+    memo->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo->editor(), QStringLiteral("!"));
+    closeMemo(memo.get(), Closing::Escape);
+    memo.reset();
+
+    QVERIFY2(asked.contains(QLatin1String("at most 1 MiB")), qPrintable(asked));
+    QCOMPARE(readFile(memoPath(0)), file);
 }
 
 void tst_Memo::largestMemoOpens()
@@ -447,7 +475,7 @@ void tst_Memo::previewDimensions()
     QFETCH(int, charHeight);
     QFETCH(int, spacing);
     for (int i = 0; i < 30; ++i) {
-        m_document.insertAt(m_document.count() - 1, glyph(24));
+        m_document.insertAt(m_document.count() - 1, diagonalGlyph(24, 24));
     }
     auto memo = openMemo(0, charHeight);
     QVERIFY(QTest::qWaitForWindowExposed(memo.get()));
@@ -468,7 +496,7 @@ void tst_Memo::previewDimensions()
 void tst_Memo::resizeReflowsPreview()
 {
     for (int i = 0; i < 40; ++i) {
-        m_document.insertAt(m_document.count() - 1, glyph(30));
+        m_document.insertAt(m_document.count() - 1, diagonalGlyph(30, 24));
     }
     auto memo = openMemo(0, 24);
     QVERIFY(QTest::qWaitForWindowExposed(memo.get()));
@@ -498,7 +526,7 @@ void tst_Memo::resizeReflowsPreview()
 void tst_Memo::previewShowsDocumentInMemory()
 {
     for (int i = 0; i < 12; ++i) {
-        m_document.insertAt(m_document.count() - 1, glyph(20 + 5 * i));
+        m_document.insertAt(m_document.count() - 1, diagonalGlyph(20 + 5 * i, 24));
     }
     m_document.insertAt(5, TavroChar(QStringLiteral("\n")));
     auto memo = openMemo(0, 24);
@@ -515,7 +543,7 @@ void tst_Memo::previewShowsDocumentInMemory()
 
 void tst_Memo::previewIgnoresStrokes()
 {
-    m_document.insertAt(0, glyph(30));
+    m_document.insertAt(0, diagonalGlyph(30, 24));
     auto memo = openMemo(0, 24);
     QVERIFY(QTest::qWaitForWindowExposed(memo.get()));
     TavroWidget *preview = memo->view()->preview();

@@ -152,6 +152,12 @@ void tst_MemoSave::editKeepsTheFileForm_data()
     QTest::newRow("byte order mark")
         << true << QByteArray("\xef\xbb\xbfone\n") << QByteArray("\xef\xbb\xbfone!\n");
     QTest::newRow("only a line end") << true << QByteArray("\r\n") << QByteArray("!\r\n");
+    // Characters the edit did not touch go back as they came.
+    QTest::newRow("CR line ends") << true << QByteArray("one\rtwo\r") << QByteArray("one\rtwo!\r");
+    QTest::newRow("no-break space") << true << QByteArray("a\xc2\xa0") + "b\n"
+                                    << QByteArray("a\xc2\xa0") + "b!\n";
+    QTest::newRow("line separator U+2028") << true << QByteArray("a\xe2\x80\xa8") + "b\n"
+                                           << QByteArray("a\xe2\x80\xa8") + "b!\n";
 }
 
 void tst_MemoSave::editKeepsTheFileForm()

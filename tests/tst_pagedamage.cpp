@@ -3,8 +3,10 @@
 // checks that the file on disk is left exactly as it was.
 
 #include "pagebytes.h"
-#include "savefile.h"
+#include "pagefile.h"
+#include "pagestore.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,13 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray be32(quint32 value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
 
 // A glyph record of two points: 17 + 16 + 1 bytes, its point count at offset 7.
 QByteArray glyphRecord(int x)
@@ -103,7 +98,7 @@ LoadOutcome loadPage(const QString &path)
     glyph.setStroke(QPolygon({ QPoint(1, 2) }), QBitArray(1));
     document.insertAt(0, glyph);
     LoadOutcome outcome;
-    outcome.loaded = document.load(path, outcome.result);
+    outcome.loaded = loadPageFile(document, path, &outcome.result);
     outcome.count = document.count();
     return outcome;
 }
@@ -162,6 +157,8 @@ private slots:
     void saveReplacesOnlyRegularFiles_data();
     void saveReplacesOnlyRegularFiles();
     void saveFailureCarriesTheSystemsWords();
+    void zerosAfterTheGlyphsEndThePage();
+    void fileWithoutASizeIsReadToItsEnd();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -217,9 +214,10 @@ void tst_PageDamage::loadTellsHowTheReadWent_data()
     QTest::newRow("cut inside the last record")
         << Entry::Bytes << page.left(page.size() - 3) << true << PageReadResult::Damaged
         << qint64(page.size() - 3) << 4;
-    QTest::newRow("stray byte between records")
+    // The page ends at the stray byte: the end marker behind it is not read.
+    QTest::newRow("stray byte ends the page")
         << Entry::Bytes << pageHeader + glyphRecord(0) + QByteArray(1, '\0') + endMarkerRecord
-        << true << PageReadResult::Damaged << qint64(pageHeader.size() + glyphSize) << 3;
+        << true << PageReadResult::Damaged << qint64(pageHeader.size() + glyphSize) << 1;
     QTest::newRow("text of an odd byte count")
         << Entry::Bytes << pageHeader + QByteArray::fromHex("53540000000300410045") << true
         << PageReadResult::Damaged << qint64(pageHeader.size() + 2) << 1;
@@ -308,7 +306,7 @@ void tst_PageDamage::saveReplacesOnlyRegularFiles()
 
     TavroDocument page;
     QString error;
-    QCOMPARE(page.save(path, error), saved);
+    QCOMPARE(savePageFile(page, path, &error), saved);
     QCOMPARE(error.isEmpty(), saved);
 
     const QByteArray written = pageHeader + endMarkerRecord;
@@ -341,7 +339,8 @@ void tst_PageDamage::saveFailureCarriesTheSystemsWords()
         setrlimit(RLIMIT_FSIZE, &limit);
         TavroDocument page;
         QString error;
-        const QByteArray words = page.save(path, error) ? QByteArray("saved") : error.toUtf8();
+        const QByteArray words
+            = savePageFile(page, path, &error) ? QByteArray("saved") : error.toUtf8();
         _exit(write(fds[1], words.constData(), size_t(words.size())) == words.size() ? 0 : 3);
     }
     close(fds[1]);
@@ -354,6 +353,42 @@ void tst_PageDamage::saveFailureCarriesTheSystemsWords()
     waitpid(child, nullptr, 0);
     QCOMPARE(QString::fromUtf8(words), QString::fromLocal8Bit(strerror(EFBIG)));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void tst_PageDamage::zerosAfterTheGlyphsEndThePage()
+{
+    // What a crash of a file system can leave: good glyphs, then megabytes of zeros. The
+    // zeros are no characters (one per byte cost gigabytes): the page ends at the first.
+    const QString path = m_dir->filePath(QStringLiteral("0.tavro"));
+    QByteArray glyphs;
+    for (int i = 0; i < 10; ++i) {
+        glyphs += glyphRecord(10 * i);
+    }
+    const QByteArray bytes = pageHeader + glyphs + QByteArray(10 * 1024 * 1024, '\0');
+    QVERIFY(writeFile(path, bytes));
+
+    TavroDocument document;
+    const PageReadResult result = PageStore::loadFile(path, document);
+    QCOMPARE(result.status, PageReadResult::Damaged);
+    QCOMPARE(result.damageOffset, pageHeader.size() + glyphs.size());
+    QCOMPARE(result.reason, QStringLiteral("holds a byte (0x00) that starts no record"));
+    // The ten glyphs and the end marker, and nothing for the zeros.
+    QCOMPARE(document.count(), 11);
+    QCOMPARE(document.at(9).points().first(), QPoint(90, 20));
+    QVERIFY(document.at(10).isEndMarker());
+    QCOMPARE(contents(path), bytes);
+}
+
+void tst_PageDamage::fileWithoutASizeIsReadToItsEnd()
+{
+    // Files under /proc tell the size 0 and still hold bytes: they are no page files, and
+    // not empty ones.
+    TavroDocument document;
+    PageReadResult result;
+    QVERIFY(!loadPageFile(document, QStringLiteral("/proc/self/status"), &result));
+    QCOMPARE(result.status, PageReadResult::Damaged);
+    QCOMPARE(result.reason, QStringLiteral("does not start as a page file does"));
+    QCOMPARE(document.count(), 1);
 }
 
 QTEST_APPLESS_MAIN(tst_PageDamage)

@@ -4,38 +4,16 @@
 #include "pageeditor.h"
 #include "tavrochar.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-TavroDocument documentOf(const QStringList &characters)
-{
-    TavroDocument document;
-    for (const QString &text : characters) {
-        document.insertAt(document.count() - 1, TavroChar(text));
-    }
-    return document;
-}
-
-QStringList texts(const TavroDocument &document)
-{
-    QStringList result;
-    for (const TavroChar &character : document.characters()) {
-        result << (character.kind() == TavroChar::Stroke ? QStringLiteral("<stroke>")
-                                                         : character.text());
-    }
-    return result;
-}
-
 TavroChar glyph()
 {
-    TavroChar character(100);
-    QBitArray joined(2);
-    joined.setBit(1);
-    character.setStroke(QPolygon({ QPoint(1, 2), QPoint(3, 4) }), joined);
-    return character;
+    return strokeGlyph(100, QPolygon({ QPoint(1, 2), QPoint(3, 4) }));
 }
 
 void edit(PageEditor &editor, const QString &operation, int cursor)
@@ -108,7 +86,7 @@ void TestPageEditor::stepReportsWhatChanged()
     QFETCH(int, fromIndex);
     QFETCH(int, cursorAfter);
 
-    TavroDocument document = documentOf(page);
+    TavroDocument document = textPage(page);
     const QStringList original = texts(document);
     PageEditor editor(&document);
     QSignalSpy changes(&editor, &PageEditor::contentChanged);
@@ -152,7 +130,7 @@ void TestPageEditor::cursorOutsideThePageEditsNothing()
     QFETCH(QString, operation);
     QFETCH(int, cursor);
 
-    TavroDocument document = documentOf({ "a", "b" });
+    TavroDocument document = textPage({ "a", "b" });
     PageEditor editor(&document);
     QSignalSpy changes(&editor, &PageEditor::contentChanged);
     edit(editor, operation, cursor);
@@ -178,7 +156,7 @@ void TestPageEditor::historyKeepsItsLimit()
 
 void TestPageEditor::reloadedPageKeepsHistoryOnlyWhenItFits()
 {
-    TavroDocument document = documentOf({ "a" });
+    TavroDocument document = textPage({ "a" });
     PageEditor editor(&document);
     editor.insertSpace(1);
 
@@ -190,7 +168,7 @@ void TestPageEditor::reloadedPageKeepsHistoryOnlyWhenItFits()
     QVERIFY(editor.history()->canUndo());
 
     // A file that came back with fewer characters than the steps were taken on.
-    document = documentOf({ "a" });
+    document = textPage({ "a" });
     editor.pageReloaded();
     QVERIFY(!editor.history()->canUndo());
     editor.undo();

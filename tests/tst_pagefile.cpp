@@ -1,4 +1,8 @@
+#include "pagebytes.h"
+#include "pagefile.h"
+#include "recordstream.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -15,15 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray be32(quint32 value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-const QByteArray endMarkerRecord = QByteArray::fromHex("53540000000045");
 
 QByteArray workedExample()
 {
@@ -46,22 +41,7 @@ QByteArray header()
 
 TavroChar workedGlyph()
 {
-    TavroChar c(100);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(10, 20), QPoint(30, 40) }), bits);
-    return c;
-}
-
-TavroChar glyph(int referenceHeight, const QPolygon &points)
-{
-    TavroChar c(referenceHeight);
-    QBitArray bits(points.size(), true);
-    if (!bits.isEmpty()) {
-        bits.clearBit(0);
-    }
-    c.setStroke(points, bits);
-    return c;
+    return strokeGlyph(100, QPolygon({ QPoint(10, 20), QPoint(30, 40) }));
 }
 
 QByteArray recordOf(const TavroChar &c)
@@ -138,7 +118,7 @@ void tst_PageFile::workedExampleBytes()
     TavroDocument document;
     document.insertAt(0, workedGlyph());
     const QString path = m_dir->filePath(QStringLiteral("0.tavro"));
-    QVERIFY(document.save(path));
+    QVERIFY(savePageFile(document, path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -155,7 +135,7 @@ void tst_PageFile::workedExampleMatchesTheFixture()
     QCOMPARE(fixture.readAll().toHex(), workedExample().toHex());
 
     TavroDocument document;
-    QVERIFY(document.load(fixture.fileName()));
+    QVERIFY(loadPageFile(document, fixture.fileName()));
     QCOMPARE(document.count(), 2);
     QVERIFY(sameCharacter(document.at(0), workedGlyph()));
     QCOMPARE(document.at(1).kind(), int(TavroChar::Text));
@@ -166,7 +146,7 @@ void tst_PageFile::workedExampleMatchesTheFixture()
 void tst_PageFile::newDocumentIsTwentyTwoBytes()
 {
     const QString path = m_dir->filePath(QStringLiteral("empty.tavro"));
-    QVERIFY(TavroDocument().save(path));
+    QVERIFY(savePageFile(TavroDocument(), path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().toHex(), (workedExample().left(15) + endMarkerRecord).toHex());
@@ -197,7 +177,7 @@ void tst_PageFile::recordBytes_data()
     }
     nineBytes += QByteArray::fromHex("4300000009fe01"
                                      "45");
-    QTest::newRow("nine joined points") << glyph(-1, nine) << nineBytes;
+    QTest::newRow("nine joined points") << strokeGlyph(-1, nine) << nineBytes;
 
     QTest::newRow("stroke without points") << TavroChar(7)
                                            << QByteArray::fromHex("48"
@@ -241,10 +221,10 @@ void tst_PageFile::roundTrip()
         QVERIFY(document.insertAt(i, characters.at(i)));
     }
     const QString path = m_dir->filePath(QStringLiteral("round.tavro"));
-    QVERIFY(document.save(path));
+    QVERIFY(savePageFile(document, path));
 
     TavroDocument loaded;
-    QVERIFY(loaded.load(path));
+    QVERIFY(loadPageFile(loaded, path));
     QCOMPARE(loaded.count(), characters.size() + 1);
     for (int i = 0; i < characters.size(); ++i) {
         QVERIFY2(sameCharacter(loaded.at(i), characters.at(i)), qPrintable(QString::number(i)));
@@ -253,7 +233,7 @@ void tst_PageFile::roundTrip()
 
     // Saving what was loaded gives the same bytes again.
     const QString again = m_dir->filePath(QStringLiteral("again.tavro"));
-    QVERIFY(loaded.save(again));
+    QVERIFY(savePageFile(loaded, again));
     QFile a(path), b(again);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), b.readAll());
@@ -290,10 +270,10 @@ void tst_PageFile::tolerantReader_data()
         << (QByteArray("H") + height + points + bits + "T" + endMarkerRecord)
         << QList<TavroChar> { onePoint, TavroDocument::endMarker() };
 
-    TavroChar stray;
-    QTest::newRow("stray zero byte between records")
+    // A byte that starts no record ends the page: what follows is not taken for characters.
+    QTest::newRow("stray zero byte ends the page")
         << (QByteArray("H") + height + points + bits + "E" + QByteArray(1, '\0') + endMarkerRecord)
-        << QList<TavroChar> { onePoint, stray, TavroDocument::endMarker() };
+        << QList<TavroChar> { onePoint };
 
     TavroChar withoutHeight(0);
     withoutHeight.setStroke(QPolygon({ QPoint(1, 2) }), QBitArray());
@@ -325,7 +305,7 @@ void tst_PageFile::tolerantReader()
     QFETCH(QList<TavroChar>, expected);
 
     TavroDocument document;
-    QVERIFY(document.load(writeFile(header() + records)));
+    QVERIFY(loadPageFile(document, writeFile(header() + records)));
     QCOMPARE(document.count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         QVERIFY2(sameCharacter(document.at(i), expected.at(i)), qPrintable(QString::number(i)));
@@ -354,7 +334,7 @@ void tst_PageFile::badHeaderResets()
 
     TavroDocument document;
     document.insertAt(0, workedGlyph());
-    QVERIFY(!document.load(writeFile(bytes)));
+    QVERIFY(!loadPageFile(document, writeFile(bytes)));
     QCOMPARE(document.count(), 1);
     QVERIFY(sameCharacter(document.at(0), TavroDocument::endMarker()));
 }
@@ -363,9 +343,9 @@ void tst_PageFile::unreadablePathLeavesDocumentUnchanged()
 {
     TavroDocument document;
     document.insertAt(0, workedGlyph());
-    QVERIFY(!document.load(m_dir->filePath(QStringLiteral("missing.tavro"))));
-    QVERIFY(!document.load(m_dir->path())); // a directory
-    QVERIFY(!document.load(QStringLiteral("/dev/zero"))); // endless bytes
+    QVERIFY(!loadPageFile(document, m_dir->filePath(QStringLiteral("missing.tavro"))));
+    QVERIFY(!loadPageFile(document, m_dir->path())); // a directory
+    QVERIFY(!loadPageFile(document, QStringLiteral("/dev/zero"))); // endless bytes
     QCOMPARE(document.count(), 2);
     QVERIFY(sameCharacter(document.at(0), workedGlyph()));
 }
@@ -390,7 +370,7 @@ void tst_PageFile::damagedFiles_data()
         << (QByteArray("ST") + be32(0x7ffffffe) + QByteArray(6, 'x')) << 1 << 0 << 0;
     QTest::newRow("height cut off") << QByteArray::fromHex("48480000") << 1 << 0 << 0;
     QTest::newRow("kind marker only") << QByteArray("H") << 1 << 0 << 0;
-    QTest::newRow("lone unknown bytes") << QByteArray("\x01\x02\x03", 3) << 3 << 0 << 0;
+    QTest::newRow("lone unknown bytes") << QByteArray("\x01\x02\x03", 3) << 0 << 0 << 0;
     QTest::newRow("points kept, bits cut off")
         << (QByteArray("H") + height + "P" + be32(1) + be32(5) + be32(6) + "C" + be32(80)
             + QByteArray(2, '\xff'))
@@ -405,7 +385,7 @@ void tst_PageFile::damagedFiles()
     QFETCH(int, pointCount);
 
     TavroDocument document;
-    QVERIFY(document.load(writeFile(header() + records)));
+    QVERIFY(loadPageFile(document, writeFile(header() + records)));
     QCOMPARE(document.count(), count);
     if (count > 0) {
         const TavroChar &c = document.at(0);
@@ -425,7 +405,7 @@ void tst_PageFile::everyTruncationLoads()
         = workedExample().left(49) + recordOf(TavroChar(QStringLiteral(" "))) + endMarkerRecord;
     for (int size = 15; size < full.size(); ++size) {
         TavroDocument document;
-        QVERIFY(document.load(writeFile(full.left(size))));
+        QVERIFY(loadPageFile(document, writeFile(full.left(size))));
         const int expected = size == 15 ? 0 : size <= 49 ? 1 : size <= 58 ? 2 : 3;
         QCOMPARE(document.count(), expected);
         if (expected > 0) {
@@ -451,9 +431,9 @@ void tst_PageFile::randomBytesLoad()
                                        : alphabet[random.bounded(int(sizeof(alphabet)) - 1)];
         }
         TavroDocument document;
-        QVERIFY(document.load(writeFile(header() + noise)));
+        QVERIFY(loadPageFile(document, writeFile(header() + noise)));
         QVERIFY(document.count() <= noise.size());
-        QVERIFY(document.save(m_dir->filePath(QStringLiteral("resaved.tavro"))));
+        QVERIFY(savePageFile(document, m_dir->filePath(QStringLiteral("resaved.tavro"))));
     }
 }
 
@@ -464,7 +444,7 @@ void tst_PageFile::saveFailureKeepsThePreviousFile()
     const QString path = m_dir->filePath(QStringLiteral("0.tavro"));
     TavroDocument small;
     small.insertAt(0, workedGlyph());
-    QVERIFY(small.save(path));
+    QVERIFY(savePageFile(small, path));
 
     const pid_t child = fork();
     QVERIFY(child >= 0);
@@ -474,9 +454,9 @@ void tst_PageFile::saveFailureKeepsThePreviousFile()
         setrlimit(RLIMIT_FSIZE, &limit);
         TavroDocument big;
         for (int i = 0; i < 2000; ++i) {
-            big.insertAt(0, glyph(30, QPolygon({ QPoint(i, 0), QPoint(i, 30) })));
+            big.insertAt(0, strokeGlyph(30, QPolygon({ QPoint(i, 0), QPoint(i, 30) })));
         }
-        _exit(big.save(path) ? 0 : 3);
+        _exit(savePageFile(big, path) ? 0 : 3);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
@@ -505,8 +485,9 @@ void tst_PageFile::saveIntoUnwritableFolderFails()
     // A plain file where the folder should be, or further up the path: this holds for
     // root, whom no permission stops.
     const QString blocker = writeFile(QByteArray("not a folder"));
-    QVERIFY(!TavroDocument().save(blocker + QStringLiteral("/0.tavro")));
-    QVERIFY(!TavroDocument().save(blocker + QStringLiteral("/Applications/tavro/0.tavro")));
+    QVERIFY(!savePageFile(TavroDocument(), blocker + QStringLiteral("/0.tavro")));
+    QVERIFY(
+        !savePageFile(TavroDocument(), blocker + QStringLiteral("/Applications/tavro/0.tavro")));
     QCOMPARE(QFileInfo(blocker).size(), qint64(12));
 
     const QString folder = m_dir->filePath(QStringLiteral("locked"));
@@ -514,7 +495,7 @@ void tst_PageFile::saveIntoUnwritableFolderFails()
     const QString path = folder + QStringLiteral("/0.tavro");
     TavroDocument page;
     page.insertAt(0, workedGlyph());
-    QVERIFY(page.save(path));
+    QVERIFY(savePageFile(page, path));
 
     // A write the system refuses part-way, also for root: a file-size limit below the size
     // of the new page. Without the signal ignored, the limit would end this process.
@@ -528,7 +509,7 @@ void tst_PageFile::saveIntoUnwritableFolderFails()
     rlimit limit = previousLimit;
     limit.rlim_cur = 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool savedOverLimit = larger.save(path);
+    const bool savedOverLimit = savePageFile(larger, path);
     setrlimit(RLIMIT_FSIZE, &previousLimit);
     std::signal(SIGXFSZ, previousHandler);
     QVERIFY(!savedOverLimit);
@@ -537,7 +518,7 @@ void tst_PageFile::saveIntoUnwritableFolderFails()
     // A folder without write permission, where permissions bind.
     if (geteuid() != 0) {
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        const bool saved = TavroDocument().save(path);
+        const bool saved = savePageFile(TavroDocument(), path);
         QFile::setPermissions(
             folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!saved);
@@ -559,13 +540,13 @@ void tst_PageFile::loadedGlyphsKeepPointsOfTheirOwn()
             points.append(QPoint(i, p - i));
         }
         expected.append(points);
-        written.insertAt(written.count() - 1, glyph(30, points));
+        written.insertAt(written.count() - 1, strokeGlyph(30, points));
     }
     const QString path = m_dir->filePath(QStringLiteral("page.tavro"));
-    QVERIFY(written.save(path));
+    QVERIFY(savePageFile(written, path));
 
     auto loaded = std::make_unique<TavroDocument>();
-    QVERIFY(loaded->load(path));
+    QVERIFY(loadPageFile(*loaded, path));
     QCOMPARE(loaded->count(), written.count());
 
     // Changing a copy of one glyph's points leaves its neighbours and the glyph alone.
@@ -588,14 +569,14 @@ void tst_PageFile::loadedGlyphsKeepPointsOfTheirOwn()
 
     // A glyph edited in place is saved with its new points and the rest as they were.
     TavroDocument again;
-    QVERIFY(again.load(path));
+    QVERIFY(loadPageFile(again, path));
     TavroChar edited = again.at(7);
     edited.setStroke(changed, edited.connections());
     QVERIFY(again.removeAt(7));
     QVERIFY(again.insertAt(7, edited));
-    QVERIFY(again.save(path));
+    QVERIFY(savePageFile(again, path));
     TavroDocument reread;
-    QVERIFY(reread.load(path));
+    QVERIFY(loadPageFile(reread, path));
     QCOMPARE(reread.at(7).points(), changed);
     QCOMPARE(reread.at(6).points(), expected.at(6));
     QCOMPARE(reread.at(8).points(), expected.at(8));

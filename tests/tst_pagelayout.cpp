@@ -2,6 +2,7 @@
 #include "pagelayout.h"
 #include "pagepaint.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,16 +14,6 @@
 namespace {
 
 const int H = 24;
-
-// At h = 24 a glyph w pixels wide (w >= 1): a diagonal across a box w wide and 24 high.
-TavroChar glyphOfWidth(int w)
-{
-    TavroChar c(H);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(0, 0), QPoint(w - 1, H - 1) }), bits);
-    return c;
-}
 
 // A character as edits bring them: mostly glyphs, some wider than the page, spaces, line
 // breaks and records without width.
@@ -39,9 +30,9 @@ TavroChar randomCharacter(QRandomGenerator &random)
         return TavroChar();
     }
     if (kind == 5) {
-        return glyphOfWidth(150 + random.bounded(100));
+        return diagonalGlyph(150 + random.bounded(100), H);
     }
-    return glyphOfWidth(1 + random.bounded(40));
+    return diagonalGlyph(1 + random.bounded(40), H);
 }
 
 QImage painted(const std::function<void(QPainter *)> &paint, QSize size)
@@ -191,13 +182,13 @@ void tst_PageLayout::followsWholesaleChanges()
 
     // Another page loaded in its place, as a tab change does, then edited.
     document = other;
-    document.insertAt(3, glyphOfWidth(30));
+    document.insertAt(3, diagonalGlyph(30, H));
     compareWithFlow(kept, document, 150, 5);
 
     // Cleared to the end marker, then the height changes and every width with it.
     document.reset();
     compareWithFlow(kept, document, 150, 5);
-    document.insertAt(0, glyphOfWidth(10));
+    document.insertAt(0, diagonalGlyph(10, H));
     document.insertAt(0, TavroChar(QStringLiteral("\n")));
     kept.setFlow(150, 12, 5);
     QCOMPARE(kept.lineCount(), document.lineCount(150, 12, 5));
@@ -355,7 +346,7 @@ void tst_PageLayout::barTestSetsNoLines()
 {
     TavroDocument document;
     for (int i = 0; i < 1000; ++i) {
-        document.insertAt(0, glyphOfWidth(20));
+        document.insertAt(0, diagonalGlyph(20, H));
     }
     PageLayout kept(&document);
     kept.setFlow(200, H, 6);

@@ -9,6 +9,7 @@
 #include "pagepng.h"
 #include "pdftesting.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QBuffer>
 #include <QSet>
@@ -21,20 +22,6 @@
 
 namespace {
 
-TavroChar glyph(const QPolygon &points, int referenceHeight = 60)
-{
-    TavroChar c(referenceHeight);
-    QBitArray bits(points.size(), true);
-    bits.clearBit(0);
-    c.setStroke(points, bits);
-    return c;
-}
-
-void append(TavroDocument &document, const TavroChar &c)
-{
-    document.insertAt(document.count() - 1, c);
-}
-
 // Glyphs with spaces and line breaks among them, so that the page wraps and breaks.
 TavroDocument writtenPage(int glyphs)
 {
@@ -42,8 +29,9 @@ TavroDocument writtenPage(int glyphs)
     for (int i = 0; i < glyphs; ++i) {
         const int j = i % 7;
         append(document,
-               glyph({ QPoint(10, 60), QPoint(20 + 4 * j, 10), QPoint(30 + 6 * j, 60),
-                       QPoint(14, 40 - j), QPoint(26 + 5 * j, 40 - j) }));
+               strokeGlyph(60,
+                           { QPoint(10, 60), QPoint(20 + 4 * j, 10), QPoint(30 + 6 * j, 60),
+                             QPoint(14, 40 - j), QPoint(26 + 5 * j, 40 - j) }));
         if (i % 11 == 10) {
             append(document, TavroChar(QStringLiteral("\n")));
         } else if (i % 4 == 3) {
@@ -68,11 +56,11 @@ TavroDocument oddPage()
 {
     TavroDocument document = writtenPage(30);
     append(document,
-           glyph({ QPoint(std::numeric_limits<int>::min(), 5), QPoint(0, 0),
-                   QPoint(std::numeric_limits<int>::max(), 9) },
-                 1));
-    append(document, glyph({ QPoint(0, 0), QPoint(5000, 40) }, 40));
-    append(document, glyph({ QPoint(0, 7), QPoint(30, 7) }, 0));
+           strokeGlyph(1,
+                       { QPoint(std::numeric_limits<int>::min(), 5), QPoint(0, 0),
+                         QPoint(std::numeric_limits<int>::max(), 9) }));
+    append(document, strokeGlyph(40, { QPoint(0, 0), QPoint(5000, 40) }));
+    append(document, strokeGlyph(0, { QPoint(0, 7), QPoint(30, 7) }));
     append(document, writtenPage(1).at(0));
     return document;
 }

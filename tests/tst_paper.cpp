@@ -221,8 +221,9 @@ QString tst_Paper::write(const QList<TavroDocument> &pages, const PaperOptions &
                          const QString &name)
 {
     const QString path = m_folder.filePath(name);
+    QFile file(path);
     QString problem;
-    if (!savePagesPdf(pages, options, path, problem)) {
+    if (!file.open(QIODevice::WriteOnly) || !writePagesPdf(pages, options, file, problem)) {
         qWarning("%s", qPrintable(problem));
         return QString();
     }

@@ -1,5 +1,7 @@
+#include "pagefile.h"
 #include "tavrodocument.h"
 #include "tavrowidget.h"
+#include "testbuilders.h"
 #include "windowtesting.h"
 
 #include <QImage>
@@ -19,16 +21,6 @@ const int LineSpacing = 2;
 const int Pitch = H + LineSpacing;
 const QSize ViewSize(240, 320);
 
-// A glyph that scales 1:1 at h = 16 and is w pixels wide.
-TavroChar glyph(int w)
-{
-    TavroChar c(H);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(0, 0), QPoint(w - 1, H - 1) }), bits);
-    return c;
-}
-
 // `lines` lines ended by line breaks, line k holding 1 + k % 7 glyphs, and every fifth line
 // long enough to wrap.
 TavroDocument longPage(int lines)
@@ -37,7 +29,7 @@ TavroDocument longPage(int lines)
     for (int k = 0; k < lines; ++k) {
         const int glyphs = k % 5 == 4 ? 17 : 1 + k % 7;
         for (int g = 0; g < glyphs; ++g) {
-            document.insertAt(document.count() - 1, glyph(6 + (k + g) % 11));
+            document.insertAt(document.count() - 1, diagonalGlyph(6 + (k + g) % 11, H));
         }
         document.insertAt(document.count() - 1, TavroChar(QStringLiteral("\n")));
     }
@@ -50,7 +42,7 @@ TavroDocument shortLines(int lines)
     TavroDocument document;
     for (int k = 0; k < lines; ++k) {
         for (int g = 0; g < 3; ++g) {
-            document.insertAt(document.count() - 1, glyph(8 + g));
+            document.insertAt(document.count() - 1, diagonalGlyph(8 + g, H));
         }
         if (k + 1 < lines) {
             document.insertAt(document.count() - 1, TavroChar(QStringLiteral("\n")));
@@ -415,7 +407,7 @@ void tst_Scroll::tabChangeShowsTheStartOfThePage()
 {
     const windowtesting::TemporaryHome home;
     QVERIFY(QDir().mkpath(pageFolder()));
-    QVERIFY(longPage(80).save(pagePath(0)));
+    QVERIFY(savePageFile(longPage(80), pagePath(0)));
     QVERIFY(windowtesting::writePage(1, { QStringLiteral(" ") }));
     Tavro window;
     window.resize(480, 640);

@@ -6,6 +6,7 @@
 #include "lineflow.h"
 #include "pagebytes.h"
 #include "pageeditor.h"
+#include "pagefile.h"
 #include "pagelayout.h"
 #include "selectionmimedata.h"
 #include "selectionpicture.h"
@@ -70,7 +71,7 @@ QByteArray savedBytes(const TavroDocument &document)
 {
     static QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("page.tavro"));
-    return document.save(path) ? contents(path) : QByteArray();
+    return savePageFile(document, path) ? contents(path) : QByteArray();
 }
 
 QByteArray be32(quint32 value)

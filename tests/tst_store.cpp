@@ -2,6 +2,7 @@
 // pages, the one load path, saving, and deleting with the renumbering of later pages and
 // their memos, also when the deletion is cut off after any of its steps.
 
+#include "atomicfile.h"
 #include "pagestore.h"
 #include "tavrodocument.h"
 
@@ -15,6 +16,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +108,7 @@ private slots:
     void loadDoesNotOpenOddFiles();
     void saveMakesFolderAndReplacesWhole();
     void saveIntoBlockedFolderFails();
+    void discoveryRemovesLeftovers();
 
     void removePage_data();
     void removePage();
@@ -411,6 +414,50 @@ void tst_Store::homeFromUserDatabaseWhenUnset()
     QCOMPARE(unset, QFile::decodeName(QByteArray(user->pw_dir)));
     QCOMPARE(empty, unset);
     QVERIFY(!PageStore(unset).pageFolder().startsWith(QLatin1String("/Applications")));
+}
+
+void tst_Store::discoveryRemovesLeftovers()
+{
+    writePages(2, QStringLiteral("11"));
+    const QString pages = m_store->pageFolder();
+    const QString memos = m_store->memoFolder();
+    // A save killed between its write and its rename leaves its temporary file.
+    const pid_t child = fork();
+    if (child == 0) {
+        AtomicFile file(m_store->pagePath(0));
+        _exit(file.open() && file.device().write("half a page") == 11 ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // What renumbering on a file system without hard links leaves, and older saves' names.
+    writeFile(pages + QStringLiteral("/1.tavro.moving"), "p1");
+    writeFile(pages + QStringLiteral("/0.tavro.Xq3zT9"), "p0");
+    writeFile(memos + QStringLiteral("/tavro_1.txt.moving"), "m1");
+    writeFile(memos + QStringLiteral("/tavro_0.txt.a1B2c3"), "m0");
+    // Names that are not such temporaries, and a folder of a temporary's name, stay.
+    const QStringList kept
+        = { QStringLiteral("0.tavro.backup"), QStringLiteral("0.tavro.damaged-20261221-043000"),
+            QStringLiteral("0.tavro.conflict-20261221-043000"),
+            QStringLiteral("notes.tavro.Ab12Cd") };
+    for (const QString &name : kept) {
+        writeFile(pages + QLatin1Char('/') + name, "other");
+    }
+    QVERIFY(QDir().mkpath(pages + QStringLiteral("/3.tavro.Zz9Yy8")));
+    QVERIFY(QDir(pages).entryList(QDir::Files).size() > 2 + int(kept.size()));
+
+    QCOMPARE(m_store->discoverPageCount(), 2);
+    QStringList expected = kept;
+    expected << QStringLiteral("0.tavro") << QStringLiteral("1.tavro")
+             << QStringLiteral("3.tavro.Zz9Yy8");
+    expected.sort();
+    QCOMPARE(QDir(pages).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             expected);
+    QCOMPARE(QDir(memos).entryList(QDir::Files | QDir::Hidden),
+             QStringList({ QStringLiteral("tavro_0.txt"), QStringLiteral("tavro_1.txt") }));
+    TavroDocument page;
+    QCOMPARE(m_store->load(0, page).status, PageReadResult::Complete);
+    QCOMPARE(page.at(0).text(), QStringLiteral("p0"));
 }
 
 QTEST_APPLESS_MAIN(tst_Store)

@@ -1,19 +1,9 @@
 #include "tavrodocument.h"
+#include "testbuilders.h"
 
 #include <QTest>
 
 namespace {
-
-TavroChar glyph(int referenceHeight, const QPolygon &points)
-{
-    TavroChar c(referenceHeight);
-    QBitArray bits(points.size(), true);
-    if (!bits.isEmpty()) {
-        bits.clearBit(0);
-    }
-    c.setStroke(points, bits);
-    return c;
-}
 
 bool isEndMarker(const TavroChar &c)
 {
@@ -25,7 +15,7 @@ TavroDocument documentOf(int glyphs)
 {
     TavroDocument document;
     for (int i = 0; i < glyphs; ++i) {
-        document.insertAt(i, glyph(i + 1, QPolygon({ QPoint(i, i) })));
+        document.insertAt(i, strokeGlyph(i + 1, QPolygon({ QPoint(i, i) })));
     }
     return document;
 }

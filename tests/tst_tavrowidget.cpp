@@ -1,5 +1,6 @@
 #include "tavrodocument.h"
 #include "tavrowidget.h"
+#include "testbuilders.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -28,22 +29,12 @@ const int H = 16;
 const int Spacing = 4;
 const int LineSpacing = 2;
 
-// A glyph that scales 1:1 at h = 16 and is w pixels wide.
-TavroChar glyph(int w)
-{
-    TavroChar c(H);
-    QBitArray bits(2);
-    bits.setBit(1);
-    c.setStroke(QPolygon({ QPoint(0, 0), QPoint(w - 1, H - 1) }), bits);
-    return c;
-}
-
 // "g" is a glyph 16 wide (advance 20), "n" a line break, anything else a Text character.
 TavroDocument page(const QStringList &items)
 {
     TavroDocument document;
     for (const QString &item : items) {
-        const TavroChar c = item == QLatin1String("g") ? glyph(H)
+        const TavroChar c = item == QLatin1String("g") ? diagonalGlyph(H, H)
             : item == QLatin1String("n")               ? TavroChar(QStringLiteral("\n"))
                                                        : TavroChar(item);
         document.insertAt(document.count() - 1, c);

@@ -4,12 +4,14 @@
 // Helpers for the tests that drive the main window: page and memo files in the temporary
 // HOME, ink written with the mouse, and answers to the window's message boxes.
 
+#include "pagefile.h"
 #include "tavro.h"
 #include "tavrochar.h"
 #include "tavrodocument.h"
 #include "tavromemo.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
+#include "testbuilders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,27 +119,11 @@ inline QToolButton *button(const Tavro &window, const char *iconName)
     return window.findChild<QToolButton *>(QLatin1String(iconName));
 }
 
-// The texts of a document's characters, "<stroke>" for a handwritten glyph; the end marker
-// gives "".
-inline QStringList texts(const TavroDocument &document)
-{
-    QStringList result;
-    for (const TavroChar &character : document.characters()) {
-        result << (character.kind() == TavroChar::Stroke ? QStringLiteral("<stroke>")
-                                                         : character.text());
-    }
-    return result;
-}
-
 // Page n's file holding Text characters with the given texts, then the end marker.
 inline bool writePage(int n, const QStringList &characters)
 {
     QDir().mkpath(pageFolder());
-    TavroDocument document;
-    for (const QString &text : characters) {
-        document.insertAt(document.count() - 1, TavroChar(text));
-    }
-    return document.save(pagePath(n));
+    return savePageFile(textPage(characters), pagePath(n));
 }
 
 // The texts of page n's file, or {"<missing>"} when there is none.
@@ -147,7 +133,7 @@ inline QStringList pageTexts(int n)
         return { QStringLiteral("<missing>") };
     }
     TavroDocument document;
-    document.load(pagePath(n));
+    loadPageFile(document, pagePath(n));
     return texts(document);
 }
 

@@ -1,5 +1,6 @@
 #include "tavroexportactions.h"
 
+#include "atomicfile.h"
 #include "pagepdf.h"
 #include "pagepng.h"
 #include "pagesession.h"
@@ -34,14 +35,20 @@ void TavroExportActions::exportPng(TavroWidget *page) const
     }
     // The same writer as tavro-export's: for the same page, width and character height the
     // two give the same file.
-    const PngWriteOptions options;
     QString problem;
     PagePngStatus status = PagePngStatus::WriteFailed;
     // The folder is made when it is missing, and the old file stays whole until the new
     // one is complete.
     if (QDir().mkpath(imageFolder())) {
-        status = savePagePng(*m_session->document(), dialog.imageWidth(), dialog.charHeight(),
-                             imagePath(), options, problem);
+        const StoreResult written = AtomicFile::write(imagePath(), [&](QIODevice &device, QString &) {
+            status = writePagePng(*m_session->document(), dialog.imageWidth(), dialog.charHeight(),
+                                  device);
+            return status == PagePngStatus::Written;
+        });
+        if (!written.ok() && status == PagePngStatus::Written) {
+            status = PagePngStatus::WriteFailed;
+        }
+        problem = written.reason();
     } else {
         problem = QStringLiteral("the folder %1 cannot be made")
                       .arg(QDir::toNativeSeparators(imageFolder()));
@@ -112,11 +119,15 @@ void TavroExportActions::exportPdf(TavroWidget *page) const
     }
 
     QString problem;
-    if (pages.isEmpty()
-        || !savePagesPdf(pages, sizes.imageWidth(), sizes.charHeight(), path, problem)) {
-        if (pages.isEmpty()) {
-            problem = QStringLiteral("no page could be read");
-        }
+    if (pages.isEmpty()) {
+        problem = QStringLiteral("no page could be read");
+    } else {
+        const StoreResult written = AtomicFile::write(path, [&](QIODevice &device, QString &why) {
+            return writePagesPdf(pages, sizes.imageWidth(), sizes.charHeight(), device, why);
+        });
+        problem = written.reason();
+    }
+    if (!problem.isEmpty()) {
         QMessageBox::warning(m_window, QStringLiteral("Export PDF"),
                              QStringLiteral("The PDF could not be written to %1:\n%2")
                                  .arg(QDir::toNativeSeparators(path), problem));

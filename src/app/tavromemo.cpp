@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +28,13 @@ qsizetype longestUnbrokenRun(const QString &text)
         longest = std::max(longest, run);
     }
     return longest;
+}
+
+// The editor's text with its lines joined by '\n' and every other character as it is:
+// toPlainText() would turn a no-break space into a space and U+2028 into a line break.
+QString memoTextOf(const QPlainTextEdit &editor)
+{
+    return editor.document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 } // namespace
@@ -133,9 +141,8 @@ void TavroMemo::load()
     }
     // One call lays the text out once, not once per line.
     m_editor->setPlainText(m_file.text());
-    // The editor gives some characters back changed (a no-break space as a space), so its
-    // own rendition is what later edits are told from.
-    m_savedText = m_editor->toPlainText();
+    // What later edits are told from: the editor's own rendition of the text.
+    m_savedText = memoTextOf(*m_editor);
 }
 
 void TavroMemo::setUnreadable()
@@ -179,7 +186,7 @@ bool TavroMemo::save(QString &error)
         return true;
     }
     // A memo opened without a file gets one, empty if need be, as it always has.
-    const QString text = m_editor->toPlainText();
+    const QString text = memoTextOf(*m_editor);
     if (m_file.state() != MemoFile::Missing && text == m_savedText) {
         return true;
     }

@@ -1,8 +1,9 @@
 #include "pageexport.h"
 
+#include "atomicfile.h"
 #include "pagepdf.h"
 #include "pagepng.h"
-#include "savefile.h"
+#include "pagestore.h"
 
 #include <QFile>
 
@@ -41,9 +42,9 @@ QString pngPathBeside(const QString &pagePath)
 
 QString outputProblem(const QString &output, const QStringList &pagePaths)
 {
-    const QString targetProblem = saveTargetProblem(output);
+    const QString targetProblem = AtomicFile::targetProblem(output);
     if (!targetProblem.isEmpty()) {
-        return describe(output, QStringLiteral("not written: the file %1").arg(targetProblem));
+        return describe(output, QStringLiteral("not written: %1").arg(targetProblem));
     }
     dev_t outputDevice = 0;
     ino_t outputInode = 0;
@@ -66,26 +67,30 @@ bool writePagePng(const TavroDocument &page, int width, int charHeight, int thre
 {
     PngWriteOptions options;
     options.threads = threads;
-    QString problem;
-    switch (savePagePng(page, width, charHeight, path, options, problem)) {
-    case PagePngStatus::Written:
-        return true;
-    case PagePngStatus::TooLarge:
+    PagePngStatus status = PagePngStatus::Written;
+    const StoreResult written = AtomicFile::write(path, [&](QIODevice &device, QString &) {
+        status = writePagePng(page, width, charHeight, device, options);
+        return status == PagePngStatus::Written;
+    });
+    if (status == PagePngStatus::TooLarge) {
         error = describe(path, QStringLiteral("the page is too large for one image"));
         return false;
-    case PagePngStatus::WriteFailed:
-        break;
     }
-    error = describe(path, QStringLiteral("cannot be written (%1)").arg(problem));
-    return false;
+    if (!written.ok()) {
+        error = describe(path, QStringLiteral("cannot be written (%1)").arg(written.reason()));
+        return false;
+    }
+    return true;
 }
 
 bool writePagesPdf(const QList<TavroDocument> &pages, const PaperOptions &options,
                    const QString &path, QString &error)
 {
-    QString problem;
-    if (!savePagesPdf(pages, options, path, problem)) {
-        error = describe(path, QStringLiteral("cannot be written (%1)").arg(problem));
+    const StoreResult written = AtomicFile::write(path, [&](QIODevice &device, QString &problem) {
+        return writePagesPdf(pages, options, device, problem);
+    });
+    if (!written.ok()) {
+        error = describe(path, QStringLiteral("cannot be written (%1)").arg(written.reason()));
         return false;
     }
     return true;

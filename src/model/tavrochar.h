@@ -6,7 +6,6 @@
 #include <QString>
 
 QT_BEGIN_NAMESPACE
-class QDataStream;
 class QPainter;
 QT_END_NAMESPACE
 
@@ -63,9 +62,5 @@ private:
 };
 
 Q_DECLARE_TYPEINFO(TavroChar, Q_RELOCATABLE_TYPE);
-
-// One page-file record per character; see pagefile.cpp for the byte layout.
-QDataStream &operator<<(QDataStream &stream, const TavroChar &character);
-QDataStream &operator>>(QDataStream &stream, TavroChar &character);
 
 #endif // TAVROCHAR_H

@@ -103,6 +103,12 @@ void TavroDocument::setCharacters(QList<TavroChar> characters)
     ensureEndMarker();
 }
 
+void TavroDocument::setCharactersAsRead(QList<TavroChar> characters)
+{
+    m_chars = std::move(characters);
+    noteWholesaleChange();
+}
+
 bool TavroDocument::ensureEndMarker()
 {
     if (!m_chars.isEmpty() && m_chars.constLast().isEndMarker()) {

@@ -56,17 +56,11 @@ public:
     // Takes these characters as the whole document, without copying them; appends the end
     // marker when they lack it.
     void setCharacters(QList<TavroChar> characters);
+    // Takes these characters as the whole document exactly as they are, for a page read
+    // from a file, which may lack the end marker; ensureEndMarker() adds it.
+    void setCharactersAsRead(QList<TavroChar> characters);
     // Appends the end marker when the last character is not one (a page file may lack it).
     bool ensureEndMarker();
-
-    // Page files. save() writes atomically and reports any failure, with the system's words
-    // for it in error; it never replaces anything but a regular file. load() resets the
-    // document when the file is not a page file and leaves it unchanged when it cannot open;
-    // result tells how the read went: whether all of the file is in the document.
-    bool save(const QString &path) const;
-    bool save(const QString &path, QString &error) const;
-    bool load(const QString &path);
-    bool load(const QString &path, PageReadResult &result);
 
     // The line flow at wrap width W, character height h, character spacing s and line
     // spacing l (pixels). paintPage() returns the cursor's left edge and baseline.

@@ -26,11 +26,4 @@ bool writePagesPdf(const QList<TavroDocument> &pages, const PaperOptions &option
 bool writePagesPdf(const QList<TavroDocument> &pages, int width, int charHeight, QIODevice &device,
                    QString &problem);
 
-// The same, written atomically to `path`: an existing file is replaced only by a complete
-// PDF. `problem` gets the reason without the path.
-bool savePagesPdf(const QList<TavroDocument> &pages, const PaperOptions &options,
-                  const QString &path, QString &problem);
-bool savePagesPdf(const QList<TavroDocument> &pages, int width, int charHeight, const QString &path,
-                  QString &problem);
-
 #endif // PAGEPDF_H

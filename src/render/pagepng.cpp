@@ -12,8 +12,8 @@
 #include "pagegeometry.h"
 #include "pageimage.h"
 #include "pageprimitives.h"
-#include "savefile.h"
 
+#include <QIODevice>
 #include <QImage>
 #include <QPainter>
 #include <QThread>
@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -488,33 +487,4 @@ PagePngStatus writePagePng(const TavroDocument &document, int width, int charHei
         return PagePngStatus::TooLarge;
     }
     return writeFittingPng(document, geometry, device, options);
-}
-
-PagePngStatus savePagePng(const TavroDocument &document, int width, int charHeight,
-                          const QString &path, const PngWriteOptions &options, QString &problem)
-{
-    // Nothing is opened for a picture that will not be made.
-    const PageGeometry geometry = pageGeometry(document, width, charHeight, options.page);
-    if (!fitsOneImage(geometry)) {
-        return PagePngStatus::TooLarge;
-    }
-    // Refused before anything is painted: only a regular file or nothing is ever replaced.
-    const QString targetProblem = saveTargetProblem(path);
-    if (!targetProblem.isEmpty()) {
-        problem = QStringLiteral("the file %1").arg(targetProblem);
-        return PagePngStatus::WriteFailed;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
-        return PagePngStatus::WriteFailed;
-    }
-    errno = 0;
-    const PagePngStatus status = writeFittingPng(document, geometry, file, options);
-    if (status != PagePngStatus::Written) {
-        problem = writeErrorText(file, errno);
-        file.cancelWriting();
-        return status;
-    }
-    return commitSaveFile(file, &problem) ? PagePngStatus::Written : PagePngStatus::WriteFailed;
 }

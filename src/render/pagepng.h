@@ -34,9 +34,4 @@ enum class PagePngStatus {
 PagePngStatus writePagePng(const TavroDocument &document, int width, int charHeight,
                            QIODevice &device, const PngWriteOptions &options = {});
 
-// The same, written atomically to `path`: an existing file is replaced only by a complete
-// image. On WriteFailed, `problem` gets the reason (without the path).
-PagePngStatus savePagePng(const TavroDocument &document, int width, int charHeight,
-                          const QString &path, const PngWriteOptions &options, QString &problem);
-
 #endif // PAGEPNG_H

@@ -1,13 +1,13 @@
 #include "durablefile.h"
 
-#include "savefile.h"
+#include "atomicfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -22,13 +22,36 @@ StoreResult failedWith(int errorNumber)
     return StoreResult::failure(systemErrorText(errorNumber));
 }
 
-StoreResult syncedFolderOf(const QString &path)
+// The folder that holds path; for a link, the folder of what it leads to, which is where an
+// atomic write renames its file.
+QString folderOf(const QString &path)
 {
-    return syncFolder(folderOf(path)) ? StoreResult::success() : failedWith(errno);
+    const QFileInfo info(path);
+    // Only a link is resolved: the folder's own name may be one that the canonical name
+    // cannot spell (a folder held open through /proc/self/fd for a name that is not UTF-8).
+    if (!info.isSymLink()) {
+        return info.absolutePath();
+    }
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? info.absolutePath() : QFileInfo(target).absolutePath();
 }
 
-// For file systems without hard links: the bytes, through the same atomic write as a save.
-StoreResult copyFile(const QString &from, const QString &to)
+} // namespace
+
+StoreResult syncFolderOf(const QString &path)
+{
+    const int fd = ::open(fileName(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return failedWith(errno);
+    }
+    // File systems that cannot sync a folder (EINVAL) keep their names durable by other means.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(fd);
+    return synced ? StoreResult::success() : failedWith(error);
+}
+
+StoreResult copyFileAtomically(const QString &from, const QString &to)
 {
     // Reading a pipe or a device could wait or run on for ever; only files are copied.
     if (!QFileInfo(from).isFile()) {
@@ -38,28 +61,21 @@ StoreResult copyFile(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly)) {
         return StoreResult::failure(source.errorString());
     }
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) {
-        return StoreResult::failure(target.errorString());
-    }
-    const qint64 chunkSize = 256 * 1024;
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(chunkSize);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-            target.cancelWriting();
-            return StoreResult::failure(source.errorString());
+    return AtomicFile::write(to, [&source](QIODevice &target, QString &problem) {
+        const qint64 chunkSize = 256 * 1024;
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(chunkSize);
+            if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+                problem = source.errorString();
+                return false;
+            }
+            if (target.write(chunk) != chunk.size()) {
+                return false;
+            }
         }
-        if (target.write(chunk) != chunk.size()) {
-            const QString reason = target.errorString();
-            target.cancelWriting();
-            return StoreResult::failure(reason);
-        }
-    }
-    return commitSaveFile(target) ? StoreResult::success()
-                                  : StoreResult::failure(target.errorString());
+        return true;
+    });
 }
-
-} // namespace
 
 QString systemErrorText(int errorNumber)
 {
@@ -77,7 +93,7 @@ StoreResult duplicateFile(const QString &from, const QString &to)
         if (errno == ENOENT) {
             return failedWith(ENOENT);
         }
-        return copyFile(from, to);
+        return copyFileAtomically(from, to);
     }
     const bool renamed = ::rename(temporary.constData(), fileName(to).constData()) == 0;
     const int renameError = errno;
@@ -86,7 +102,7 @@ StoreResult duplicateFile(const QString &from, const QString &to)
     if (!renamed) {
         return failedWith(renameError);
     }
-    return syncedFolderOf(to);
+    return syncFolderOf(to);
 }
 
 StoreResult removeFile(const QString &path)
@@ -94,5 +110,5 @@ StoreResult removeFile(const QString &path)
     if (::unlink(fileName(path).constData()) != 0) {
         return errno == ENOENT ? StoreResult::success() : failedWith(errno);
     }
-    return syncedFolderOf(path);
+    return syncFolderOf(path);
 }

@@ -1,21 +1,28 @@
 #include "memofile.h"
 
+#include "atomicfile.h"
 #include "filestatus.h"
-#include "savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QTextStream>
-
-#include <cerrno>
 
 namespace {
 
 const QByteArray ByteOrderMark("\xef\xbb\xbf");
+
+// The form of the file's first line end: CR LF, LF or a lone CR; LF for a file without one.
+QByteArray firstLineEnd(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    const qsizetype carriageReturn = bytes.indexOf('\r');
+    if (carriageReturn >= 0 && (end < 0 || carriageReturn < end)) {
+        return carriageReturn + 1 == end ? QByteArray("\r\n") : QByteArray("\r");
+    }
+    return QByteArray("\n");
+}
 
 } // namespace
 
@@ -49,23 +56,28 @@ MemoFile::State MemoFile::read()
         return m_state;
     }
 
-    m_byteOrderMark = bytes.startsWith(ByteOrderMark);
-    const qsizetype firstLineEnd = bytes.indexOf('\n');
-    m_lineEnd = firstLineEnd > 0 && bytes.at(firstLineEnd - 1) == '\r' ? QByteArray("\r\n")
-                                                                       : QByteArray("\n");
-    m_finalLineEnd = bytes.endsWith('\n');
-
-    // The decoder drops a byte order mark; bytes that are not UTF-8 become replacement
-    // characters.
+    // The decoder drops a byte order mark. Bytes that are not UTF-8 would come back as
+    // replacement characters, and one typed letter would write those over the originals.
     QStringDecoder utf8(QStringConverter::Utf8);
     QString decoded = utf8(bytes);
-    m_utf8 = !utf8.hasError();
-    QTextStream stream(&decoded, QIODevice::ReadOnly);
-    QStringList lines;
-    while (!stream.atEnd()) {
-        lines.append(stream.readLine());
+    if (utf8.hasError()) {
+        m_state = Unreadable;
+        m_problem = QStringLiteral("is not UTF-8 text, so it could not be edited without "
+                                   "changing its other characters");
+        return m_state;
     }
-    m_text = lines.join(QLatin1Char('\n'));
+    m_byteOrderMark = bytes.startsWith(ByteOrderMark);
+    m_lineEnd = firstLineEnd(bytes);
+    m_finalLineEnd = bytes.endsWith(m_lineEnd);
+    if (m_finalLineEnd) {
+        decoded.chop(m_lineEnd.size());
+    }
+    // Only the file's own line end separates lines; any other CR or LF stays a character of
+    // the text.
+    if (m_lineEnd != "\n") {
+        decoded.replace(QString::fromLatin1(m_lineEnd), QStringLiteral("\n"));
+    }
+    m_text = decoded;
     m_state = Read;
     return m_state;
 }
@@ -93,24 +105,15 @@ bool MemoFile::write(const QString &text, QString &error)
     if (m_finalLineEnd) {
         bytes += m_lineEnd;
     }
+    if (bytes.size() > MaximumSize) {
+        error = QStringLiteral("the memo would be %1 KiB, and a memo may have at most 1 MiB")
+                    .arg((bytes.size() + 1023) / 1024);
+        return false;
+    }
 
-    const QString problem = saveTargetProblem(m_path);
-    if (!problem.isEmpty()) {
-        error = QStringLiteral("the file %1").arg(problem);
-        return false;
-    }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        error = writeErrorText(file, errno);
-        file.cancelWriting();
-        return false;
-    }
-    if (!commitSaveFile(file, &error)) {
+    const StoreResult written = AtomicFile::write(m_path, bytes);
+    if (!written.ok()) {
+        error = written.reason();
         return false;
     }
     m_state = Read;

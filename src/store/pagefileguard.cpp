@@ -2,7 +2,6 @@
 
 #include "durablefile.h"
 #include "filestatus.h"
-#include "savefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,16 +21,14 @@ StoreResult keepCopy(const QString &from, const QString &to)
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (!FileStatus::ofEntry(from).isLink && ::link(source.constData(), target.constData()) == 0) {
-        return syncFolder(folderOf(to)) ? StoreResult::success()
-                                        : StoreResult::failure(systemErrorText(errno));
+        return syncFolderOf(to);
     }
     // QFile::copy() refuses a target that exists, so nothing is ever replaced here.
     QFile file(from);
     if (!file.copy(to)) {
         return StoreResult::failure(file.errorString());
     }
-    return syncFolder(folderOf(to)) ? StoreResult::success()
-                                    : StoreResult::failure(systemErrorText(errno));
+    return syncFolderOf(to);
 }
 
 } // namespace

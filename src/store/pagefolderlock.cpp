@@ -1,7 +1,7 @@
 #include "pagefolderlock.h"
 
 #include "durablefile.h"
-#include "savefile.h"
+#include "durablefile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -201,7 +201,7 @@ PageFolderLock::Attempt PageFolderLock::attemptOnce(bool *raced)
     // name, synced, so that a power cut leaves a lock that names its holder.
     const QByteArray content = lockContent();
     const bool written = ::ftruncate(fd, 0) == 0 && writeAll(fd, content) && ::fsync(fd) == 0
-        && syncFolder(QFileInfo(m_fileName).absolutePath());
+        && syncFolderOf(m_fileName).ok();
     if (!written) {
         const QString why = systemErrorText(errno);
         // An empty lock says nothing; the next start would take it over all the same.

@@ -1,10 +1,13 @@
 #include "pagestore.h"
 
 #include "durablefile.h"
+#include "filestatus.h"
+#include "pagefile.h"
 #include "tavrodocument.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -17,11 +20,38 @@ PageStore::PageStore(const QString &home)
 
 int PageStore::discoverPageCount() const
 {
+    removeLeftovers();
     int count = 1;
     while (QFileInfo::exists(pagePath(count))) {
         ++count;
     }
     return count;
+}
+
+void PageStore::removeLeftovers() const
+{
+    // Atomic writes name their temporary files with six random letters and digits;
+    // duplicateFile() uses ".moving". Six letters all of one case are more likely a word a
+    // user chose ("0.tavro.backup") than chance, so those stay.
+    static const QString temporary
+        = QStringLiteral("\\.(moving|(?![a-z]{6}$)(?![A-Z]{6}$)[A-Za-z0-9]{6})$");
+    static const QRegularExpression pageLeftover(QStringLiteral("^[0-9]+\\.tavro") + temporary);
+    static const QRegularExpression memoLeftover(QStringLiteral("^tavro_[0-9]+\\.txt") + temporary);
+    const std::pair<QString, const QRegularExpression *> places[] = {
+        { m_pageFolder, &pageLeftover },
+        { m_memoFolder, &memoLeftover },
+    };
+    for (const auto &[folder, leftover] : places) {
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : names) {
+            const QString path = folder + QLatin1Char('/') + name;
+            const FileStatus status = FileStatus::ofEntry(path);
+            if (leftover->match(name).hasMatch() && status.kind == FileStatus::Regular
+                && !status.isLink) {
+                removeFile(path);
+            }
+        }
+    }
 }
 
 PageReadResult PageStore::load(int n, TavroDocument &document) const
@@ -39,7 +69,7 @@ PageReadResult PageStore::loadFile(const QString &path, TavroDocument &document)
     PageReadResult result;
     // The reader looks at the file's type before it opens it, so nothing here blocks; a
     // file it cannot read leaves the empty page.
-    document.load(path, result);
+    loadPageFile(document, path, &result);
     // A damaged file, or a header with nothing after it, may lack the end marker; without
     // it the cursor would have no place behind the last character.
     document.ensureEndMarker();
@@ -64,7 +94,7 @@ StoreResult PageStore::save(int n, const TavroDocument &document) const
         return released;
     }
     QString error;
-    if (!document.save(pagePath(n), error)) {
+    if (!savePageFile(document, pagePath(n), &error)) {
         return StoreResult::failure(error);
     }
     return StoreResult::success();

@@ -31,8 +31,16 @@ public:
     QString memoPath(int n) const { return memoFileIn(m_memoFolder, n); }
 
     // How many pages there are: page 0 always, then every following number whose file
-    // exists, up to the first that does not. Files with higher numbers stay unseen.
+    // exists, up to the first that does not. Files with higher numbers stay unseen. First
+    // removes what an interrupted save or renumbering left behind (removeLeftovers()), so
+    // it belongs to the start of the program that holds the folder's lock.
     int discoverPageCount() const;
+
+    // Removes the temporary files of saves and renumberings that a kill or a power cut
+    // interrupted: "n.tavro.XXXXXX" and "n.tavro.moving" beside the pages, and the same of
+    // "tavro_n.txt" beside the memos. Only regular files of exactly these names go; a page
+    // or memo file, a kept copy or anything else is never touched.
+    void removeLeftovers() const;
 
     // Page n into document. The page folder is made first, as the window has always done.
     PageReadResult load(int n, TavroDocument &document) const;

@@ -1,0 +1,718 @@
+// Page files: a header (the string "TAVRO" and the version byte 0) followed by one record
+// per character up to the end of the file, in the bytes a QDataStream of version 3 writes:
+//
+//   Stroke: 'H' 'H' <int reference height> 'P' <point array> 'C' <bit array> 'E'
+//   Text:   'S' 'T' <string> 'E'
+//
+// int: 4 bytes big-endian. string: a 4-byte count of bytes (0xFFFFFFFF for a null string),
+// then UTF-16 code units, more significant byte first. point array: a 4-byte count n, then
+// x and y of each point as ints. bit array: a 4-byte count m, then (m + 7) / 8 bytes with
+// bit 0 in the least significant bit of the first byte.
+//
+// The reader takes fields in any order and any number of times; any byte that is not a
+// field of the record's kind ends the record, and a byte that is no record's kind marker
+// ends the page. It checks every count against the bytes still left before allocating.
+
+#include "pagecodec.h"
+
+#include <QHash>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+const char StrokeMarker = 'H';
+const char TextMarker = 'S';
+const char HeightField = 'H';
+const char PointsField = 'P';
+const char ConnectionsField = 'C';
+const char TextField = 'T';
+const char RecordEnd = 'E';
+
+const quint32 NullStringCount = 0xFFFFFFFFu;
+
+// The string "TAVRO" (its count 10 and five UTF-16 code units) and the format version 0.
+const char Header[] = "\0\0\0\x0a\0T\0A\0V\0R\0O\0";
+const int HeaderSize = int(sizeof(Header)) - 1;
+static_assert(HeaderSize == PageCodec::HeaderBytes,
+              "the read result tells damage in the header by its size");
+
+// What the reader found wrong with bytes that no writer would have made. The reader goes on
+// as its rules say; decode() tells the first of these, so that a page file that was not read
+// whole is not written over with less.
+enum class Damage {
+    None,
+    CutOff, // the bytes end inside a record
+    CountPastEnd, // a count asks for more bytes than are left
+    OddCount, // a string count that is odd: its last byte is dropped
+    NoRecord, // a byte where a record should start is no kind marker: the page ends there
+};
+
+// --- writing -------------------------------------------------------------------------------
+
+// Appends the bytes of records to a buffer.
+class RecordWriter
+{
+public:
+    explicit RecordWriter(QByteArray &buffer)
+        : m_buffer(buffer)
+    {
+    }
+
+    // Appends the character's record; a character of unknown kind has none.
+    void record(const TavroChar &character)
+    {
+        if (character.kind() == TavroChar::Stroke) {
+            byte(StrokeMarker);
+            byte(HeightField);
+            int32(character.referenceHeight());
+            byte(PointsField);
+            points(character.points());
+            byte(ConnectionsField);
+            bits(character.connections());
+            byte(RecordEnd);
+        } else if (character.kind() == TavroChar::Text) {
+            byte(TextMarker);
+            byte(TextField);
+            string(character.text());
+            byte(RecordEnd);
+        }
+    }
+
+private:
+    void byte(char b) { m_buffer.append(b); }
+
+    void int32(qint32 value)
+    {
+        char bytes[4];
+        qToBigEndian(value, bytes);
+        m_buffer.append(bytes, 4);
+    }
+
+    void string(const QString &text)
+    {
+        if (text.isNull()) {
+            int32(qint32(NullStringCount));
+            return;
+        }
+        const qsizetype units = text.size();
+        int32(qint32(units * 2));
+        const qsizetype start = m_buffer.size();
+        m_buffer.resize(start + units * 2);
+        qToBigEndian<quint16>(text.utf16(), units, m_buffer.data() + start);
+    }
+
+    void points(const QPolygon &points)
+    {
+        const qsizetype n = points.size();
+        int32(qint32(n));
+        const qsizetype start = m_buffer.size();
+        m_buffer.resize(start + n * 8);
+        // QPoint holds x then y as two ints, so the array is 2n ints in writing order.
+        qToBigEndian<qint32>(points.constData(), n * 2, m_buffer.data() + start);
+    }
+
+    void bits(const QBitArray &bits)
+    {
+        const qsizetype m = bits.size();
+        int32(qint32(m));
+        if (m == 0) {
+            return;
+        }
+        const qsizetype byteCount = (m + 7) / 8;
+        const qsizetype start = m_buffer.size();
+        m_buffer.append(bits.bits(), byteCount);
+        if (m % 8 != 0) {
+            // Bits past m - 1 are always written as 0.
+            m_buffer[start + byteCount - 1]
+                = char(uchar(m_buffer.at(start + byteCount - 1)) & ((1u << (m % 8)) - 1));
+        }
+    }
+
+    QByteArray &m_buffer;
+};
+
+// --- reading -------------------------------------------------------------------------------
+
+// The first damage found in a page, kept across the pieces it is read in.
+struct DamageNote
+{
+    Damage kind = Damage::None;
+    qint64 offset = -1;
+    quint32 value = 0;
+};
+
+// One piece of a page's bytes, with the number of the file's bytes that follow it. A read
+// that the piece cannot satisfy but the file can marks the input as wanting more (the
+// record is read again once the next piece is there); one that the file cannot satisfy
+// either consumes what is left and marks the input as failed.
+class ByteInput
+{
+public:
+    ByteInput(QByteArrayView bytes, qint64 fileOffset, qint64 more, DamageNote &damage)
+        : m_begin(bytes.data())
+        , m_next(bytes.data())
+        , m_end(bytes.data() + bytes.size())
+        , m_fileOffset(fileOffset)
+        , m_more(more)
+        , m_damage(damage)
+    {
+    }
+
+    bool atEnd() const { return m_next == m_end; }
+    bool failed() const { return m_failed; }
+    bool wantsMore() const { return m_wantsMore; }
+    qsizetype consumed() const { return m_next - m_begin; }
+    // The offset in the file of the next byte to be read.
+    qint64 offset() const { return m_fileOffset + consumed(); }
+    char peek() const { return *m_next; }
+
+    // Goes back to an earlier place in the piece, to read a record again with more bytes.
+    void rewind(qsizetype consumed)
+    {
+        m_next = m_begin + consumed;
+        m_failed = false;
+        m_wantsMore = false;
+    }
+
+    // Keeps the first damage found: kind, offset of the value at fault (back bytes before
+    // the next one) and the value itself.
+    void note(Damage damage, qint64 back, quint32 value)
+    {
+        if (m_damage.kind == Damage::None) {
+            m_damage = { damage, offset() - back, value };
+        }
+    }
+
+    // The next n bytes, or null when the piece has fewer.
+    const char *take(qint64 n)
+    {
+        if (left() < n) {
+            if (left() + m_more >= n) {
+                m_wantsMore = true;
+                m_failed = true;
+                return nullptr;
+            }
+            m_next = m_end;
+            note(Damage::CutOff, 0, 0);
+            m_failed = true;
+            return nullptr;
+        }
+        const char *bytes = m_next;
+        m_next += n;
+        return bytes;
+    }
+
+    bool byte(char &b)
+    {
+        const char *in = take(1);
+        if (in == nullptr) {
+            return false;
+        }
+        b = *in;
+        return true;
+    }
+
+    // Whether the file still holds n bytes; this piece may hold fewer.
+    bool fits(qint64 n) const { return n <= remaining(); }
+    qint64 left() const { return m_end - m_next; }
+    qint64 remaining() const { return left() + m_more; }
+
+    // A count (the 4 bytes just read) that the rest of the file cannot hold.
+    bool cutOff(quint32 count)
+    {
+        note(Damage::CountPastEnd, 4, count);
+        m_next = m_end;
+        m_failed = true;
+        return false;
+    }
+
+private:
+    const char *m_begin;
+    const char *m_next;
+    const char *m_end;
+    const qint64 m_fileOffset;
+    const qint64 m_more;
+    DamageNote &m_damage;
+    bool m_failed = false;
+    bool m_wantsMore = false;
+};
+
+// A short value as the file holds it, as a hash key: its count (bits or bytes) and up to
+// 16 bytes, packed into two words so that building, hashing and comparing keys takes a few
+// instructions rather than calls into the C library.
+struct ShortKey
+{
+    static constexpr qsizetype MaximumBytes = 16;
+
+    ShortKey(quint32 count, const char *bytes, qsizetype size)
+        : count(count)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            words[i / 8] |= quint64(uchar(bytes[i])) << (8 * (i % 8));
+        }
+    }
+
+    bool operator==(const ShortKey &other) const
+    {
+        return count == other.count && words[0] == other.words[0] && words[1] == other.words[1];
+    }
+
+    quint32 count;
+    quint64 words[2] = {};
+};
+
+// The tables hold a bounded number of keys, so three independent multiplications will do.
+size_t qHash(const ShortKey &key, size_t seed)
+{
+    const quint64 hash = ((quint64(key.count) << 32) ^ seed) * 0x9e3779b97f4a7c15ull
+        ^ key.words[0] * 0xc2b2ae3d27d4eb4full ^ key.words[1] * 0x165667b19e3779f9ull;
+    return size_t(hash ^ (hash >> 31));
+}
+
+// One copy of each short connection pattern and text read so far. Glyphs written on one
+// surface repeat few patterns and every space holds " ", so sharing them (QBitArray and
+// QString are implicitly shared) saves an allocation per character of a loaded page.
+class SharedValues
+{
+public:
+    // Bit arrays of up to 128 bits and texts of up to 8 code units are shared, at most this
+    // many of each.
+    static constexpr qsizetype MaximumBytes = ShortKey::MaximumBytes;
+    static constexpr qsizetype MaximumValues = 1024;
+
+    template<typename Value, typename Make>
+    static Value shared(QHash<ShortKey, Value> &values, const ShortKey &key, Make make)
+    {
+        const auto found = values.constFind(key);
+        if (found != values.constEnd()) {
+            return found.value();
+        }
+        Value value = make();
+        if (values.size() < MaximumValues) {
+            values.insert(key, value);
+        }
+        return value;
+    }
+
+    QHash<ShortKey, QBitArray> bits;
+    QHash<ShortKey, QString> texts;
+};
+
+// The point arrays of a page's glyphs, carved out of a few large blocks instead of one
+// allocation each. Every array is a QPolygon that holds a reference to its block, as QList
+// holds one to the block it shares with its copies: the block lives as long as any glyph
+// of it, and changing one glyph's points detaches (copies) them first, as for any shared
+// array. A block never holds more points than the rest of the file could.
+class PointPool
+{
+public:
+    // 8 MiB. Once glibc has freed a mapped block this large it raises its mapping and trim
+    // thresholds above it: later blocks come from the heap and stay there when a page is
+    // freed, so the next page loads into memory already mapped, not pages faulted in afresh.
+    static constexpr qsizetype BlockPoints = 1024 * 1024;
+
+    // A polygon of n points whose values the caller fills in through `points`; `fileLeft`
+    // is how many bytes the file still holds, the n points' own included.
+    QPolygon make(qsizetype n, qint64 fileLeft, QPoint *&points)
+    {
+        if (n == 0 || n > BlockPoints / 8) {
+            QPolygon alone(n);
+            points = alone.data();
+            return alone;
+        }
+        if (m_block.d_ptr() == nullptr || m_used + n > m_block.constAllocatedCapacity()) {
+            const qsizetype capacity
+                = qsizetype(qBound(qint64(n), fileLeft / 8, qint64(BlockPoints)));
+            m_block = QArrayDataPointer<QPoint>(QTypedArrayData<QPoint>::allocate(capacity));
+            m_used = 0;
+        }
+        points = m_block.data() + m_used;
+        m_used += n;
+        // The new array's reference to the block, which it gives back when it goes.
+        m_block.d_ptr()->ref();
+        return QPolygon(QList<QPoint>(QArrayDataPointer<QPoint>(m_block.d_ptr(), points, n)));
+    }
+
+private:
+    QArrayDataPointer<QPoint> m_block;
+    qsizetype m_used = 0;
+};
+
+// Reads the values of one record from the input. Every read checks the bytes left before
+// it allocates; a value cut off by the end of the input returns false, which ends the record.
+class RecordReader
+{
+public:
+    // shared and pool may be null: nothing is shared then, and every point array is an
+    // allocation of its own.
+    RecordReader(ByteInput &input, SharedValues *shared, PointPool *pool)
+        : m_input(input)
+        , m_shared(shared)
+        , m_pool(pool)
+    {
+    }
+
+    bool byte(char &b) { return m_input.byte(b); }
+
+    bool int32(qint32 &value)
+    {
+        const char *in = m_input.take(4);
+        if (in == nullptr) {
+            return false;
+        }
+        value = qFromBigEndian<qint32>(in);
+        return true;
+    }
+
+    bool string(QString &text)
+    {
+        quint32 count = 0;
+        if (!count32(count)) {
+            return false;
+        }
+        if (count == NullStringCount) {
+            text = QString();
+            return true;
+        }
+        if (count % 2 != 0) {
+            m_input.note(Damage::OddCount, 4, count);
+        }
+        if (!m_input.fits(count)) {
+            return m_input.cutOff(count);
+        }
+        // An odd count cannot come from a writer; its last byte is read and dropped.
+        const char *bytes = m_input.take(count);
+        if (bytes == nullptr) {
+            // The rest of the value is in the next piece.
+            return false;
+        }
+        if (m_shared != nullptr && count <= SharedValues::MaximumBytes) {
+            text = SharedValues::shared(m_shared->texts, ShortKey(count, bytes, qsizetype(count)),
+                                        [&] { return decodeString(bytes, count); });
+        } else {
+            text = decodeString(bytes, count);
+        }
+        return true;
+    }
+
+    bool points(QPolygon &points)
+    {
+        quint32 n = 0;
+        if (!count32(n)) {
+            return false;
+        }
+        const qint64 byteCount = qint64(n) * 8;
+        if (!m_input.fits(byteCount)) {
+            return m_input.cutOff(n);
+        }
+        QPoint *point = nullptr;
+        QPolygon result = m_pool != nullptr ? m_pool->make(qsizetype(n), m_input.remaining(), point)
+                                            : QPolygon(static_cast<qsizetype>(n));
+        if (point == nullptr) {
+            point = result.data();
+        }
+        const char *bytes = m_input.take(byteCount);
+        if (bytes == nullptr) {
+            // The rest of the value is in the next piece.
+            return false;
+        }
+        for (quint32 i = 0; i < n; ++i, bytes += 8) {
+            point[i] = QPoint(qFromBigEndian<qint32>(bytes), qFromBigEndian<qint32>(bytes + 4));
+        }
+        points = std::move(result);
+        return true;
+    }
+
+    bool bits(QBitArray &bits)
+    {
+        quint32 m = 0;
+        if (!count32(m)) {
+            return false;
+        }
+        const qint64 byteCount = (qint64(m) + 7) / 8;
+        if (!m_input.fits(byteCount)) {
+            return m_input.cutOff(m);
+        }
+        const char *bytes = m_input.take(byteCount);
+        if (bytes == nullptr) {
+            // The rest of the value is in the next piece.
+            return false;
+        }
+        if (m_shared != nullptr && byteCount <= SharedValues::MaximumBytes) {
+            bits = SharedValues::shared(m_shared->bits, ShortKey(m, bytes, qsizetype(byteCount)),
+                                        [&] { return QBitArray::fromBits(bytes, qsizetype(m)); });
+        } else {
+            bits = QBitArray::fromBits(bytes, qsizetype(m));
+        }
+        return true;
+    }
+
+private:
+    bool count32(quint32 &count)
+    {
+        qint32 value = 0;
+        if (!int32(value)) {
+            return false;
+        }
+        count = quint32(value);
+        return true;
+    }
+
+    // count bytes of UTF-16, more significant byte first; an odd last byte is dropped.
+    static QString decodeString(const char *bytes, quint32 count)
+    {
+        QString result(qsizetype(count / 2), Qt::Uninitialized);
+        qFromBigEndian<quint16>(bytes, result.size(), result.data());
+        return result;
+    }
+
+    ByteInput &m_input;
+    SharedValues *m_shared;
+    PointPool *m_pool;
+};
+
+// Reads the fields of a Stroke record up to its first non-field byte.
+void readStrokeFields(RecordReader &reader, TavroChar &character)
+{
+    qint32 referenceHeight = 0;
+    QPolygon points;
+    QBitArray connections;
+    char field = 0;
+    while (reader.byte(field)) {
+        bool complete = true;
+        if (field == HeightField) {
+            complete = reader.int32(referenceHeight);
+        } else if (field == PointsField) {
+            complete = reader.points(points);
+        } else if (field == ConnectionsField) {
+            complete = reader.bits(connections);
+        } else {
+            break;
+        }
+        if (!complete) {
+            break;
+        }
+    }
+    character.setReferenceHeight(referenceHeight);
+    character.setStroke(std::move(points), std::move(connections));
+}
+
+void readTextFields(RecordReader &reader, TavroChar &character)
+{
+    QString text;
+    char field = 0;
+    while (reader.byte(field) && field == TextField) {
+        if (!reader.string(text)) {
+            break;
+        }
+    }
+    character.setText(std::move(text));
+}
+
+bool startsRecord(char b)
+{
+    return b == StrokeMarker || b == TextMarker;
+}
+
+// Consumes one record, whose first byte starts one, and fills the character from it.
+void readRecord(RecordReader &reader, TavroChar &character)
+{
+    char kind = 0;
+    reader.byte(kind);
+    if (kind == StrokeMarker) {
+        character.setKind(TavroChar::Stroke);
+        readStrokeFields(reader, character);
+    } else {
+        character.setKind(TavroChar::Text);
+        readTextFields(reader, character);
+    }
+}
+
+PageReadResult damaged(qint64 offset, const QString &reason)
+{
+    PageReadResult result;
+    result.status = PageReadResult::Damaged;
+    result.damageOffset = offset;
+    result.reason = reason;
+    return result;
+}
+
+QString describeDamage(Damage damage, quint32 value)
+{
+    switch (damage) {
+    case Damage::None:
+        break;
+    case Damage::CutOff:
+        return QStringLiteral("ends inside a record");
+    case Damage::CountPastEnd:
+        return QStringLiteral("holds a count (%1) that runs past its end").arg(value);
+    case Damage::OddCount:
+        return QStringLiteral("holds a text of an odd number of bytes (%1)").arg(value);
+    case Damage::NoRecord:
+        return QStringLiteral("holds a byte (0x%1) that starts no record")
+            .arg(value, 2, 16, QLatin1Char('0'));
+    }
+    return QString();
+}
+
+// Why bytes that do not start with the header are no page file.
+PageReadResult headerDamage(QByteArrayView bytes)
+{
+    const qint64 versionOffset = HeaderSize - 1;
+    const qint64 size = qMin(qint64(bytes.size()), qint64(HeaderSize));
+    if (size == 0) {
+        return damaged(0, QStringLiteral("is empty"));
+    }
+    if (std::memcmp(bytes.data(), Header, size_t(qMin(size, versionOffset))) != 0) {
+        return damaged(0, QStringLiteral("does not start as a page file does"));
+    }
+    if (size < HeaderSize) {
+        return damaged(size, QStringLiteral("is too short to be a page file"));
+    }
+    return damaged(versionOffset,
+                   QStringLiteral("is of format version %1, which this program does not know")
+                       .arg(int(uchar(bytes.at(versionOffset)))));
+}
+
+} // namespace
+
+QByteArray PageCodec::encode(const QList<TavroChar> &characters)
+{
+    QByteArray bytes;
+    bytes.reserve(HeaderSize + characters.size() * 8);
+    bytes.append(Header, HeaderSize);
+    RecordWriter writer(bytes);
+    for (const TavroChar &character : characters) {
+        writer.record(character);
+    }
+    return bytes;
+}
+
+void PageCodec::appendRecord(QByteArray &bytes, const TavroChar &character)
+{
+    RecordWriter(bytes).record(character);
+}
+
+PageCodec::Decoded PageCodec::decode(QByteArrayView bytes)
+{
+    PageDecoder decoder;
+    decoder.feed(bytes, 0);
+    return decoder.take();
+}
+
+struct PageDecoder::State
+{
+    PageCodec::Decoded decoded;
+    DamageNote damage;
+    SharedValues shared;
+    PointPool pool;
+    qint64 offset = 0; // of the next byte to be fed, in the file
+    bool finished = false;
+};
+
+PageDecoder::PageDecoder(QList<TavroChar> storage)
+    : d(std::make_unique<State>())
+{
+    storage.clear();
+    d->decoded.characters = std::move(storage);
+}
+
+PageDecoder::~PageDecoder() = default;
+
+bool PageDecoder::finished() const
+{
+    return d->finished;
+}
+
+qsizetype PageDecoder::feed(QByteArrayView bytes, qint64 more)
+{
+    if (d->finished) {
+        return bytes.size();
+    }
+    qsizetype used = 0;
+    if (d->offset == 0) {
+        if (bytes.size() < HeaderSize && more > 0) {
+            return 0;
+        }
+        if (bytes.size() < HeaderSize
+            || std::memcmp(bytes.data(), Header, size_t(HeaderSize)) != 0) {
+            d->decoded.result = headerDamage(bytes);
+            d->decoded.ranOut = bytes.size() < HeaderSize;
+            d->finished = true;
+            return bytes.size();
+        }
+        d->decoded.isPageFile = true;
+        d->offset = used = HeaderSize;
+    }
+    ByteInput input(bytes.sliced(used), d->offset, more, d->damage);
+    RecordReader reader(input, &d->shared, &d->pool);
+    QList<TavroChar> &characters = d->decoded.characters;
+    while (!input.atEnd()) {
+        if (!startsRecord(input.peek())) {
+            // No writer makes such a byte; what follows it is not taken for characters.
+            input.note(Damage::NoRecord, 0, uchar(input.peek()));
+            d->finished = true;
+            break;
+        }
+        const qsizetype recordStart = input.consumed();
+        // Each record fills a default-constructed character in place.
+        readRecord(reader, characters.emplaceBack());
+        if (input.wantsMore()) {
+            // The record goes on in the next piece: it is read again from its start.
+            characters.removeLast();
+            input.rewind(recordStart);
+            break;
+        }
+        // A value cut off by the end of the file ends the page here.
+        if (input.failed()) {
+            d->finished = true;
+            break;
+        }
+    }
+    used += input.consumed();
+    d->offset += input.consumed();
+    if (more == 0) {
+        d->finished = true;
+    }
+    return d->finished ? bytes.size() : used;
+}
+
+PageCodec::Decoded PageDecoder::take()
+{
+    PageCodec::Decoded decoded = std::move(d->decoded);
+    if (decoded.isPageFile) {
+        if (d->damage.kind == Damage::None) {
+            decoded.result = PageReadResult();
+            decoded.result.status = PageReadResult::Complete;
+        } else {
+            decoded.result
+                = damaged(d->damage.offset, describeDamage(d->damage.kind, d->damage.value));
+            decoded.ranOut
+                = d->damage.kind == Damage::CutOff || d->damage.kind == Damage::CountPastEnd;
+        }
+    }
+    d = std::make_unique<State>();
+    return decoded;
+}
+
+PageCodec::RecordRead PageCodec::decodeRecord(QByteArrayView bytes, TavroChar &character)
+{
+    RecordRead read;
+    if (bytes.isEmpty()) {
+        read.outcome = RecordRead::RanOut;
+        return read;
+    }
+    if (!startsRecord(bytes.front())) {
+        read.outcome = RecordRead::NoRecord;
+        return read;
+    }
+    DamageNote damage;
+    ByteInput input(bytes, 0, 0, damage);
+    RecordReader reader(input, nullptr, nullptr);
+    readRecord(reader, character);
+    read.consumed = input.consumed();
+    read.outcome = input.failed() ? RecordRead::RanOut : RecordRead::Read;
+    return read;
+}
