@@ -308,7 +308,7 @@ void TestPageSession::exportGathersThePageShownAndTheFiles()
     QCOMPARE(pages[1].path, pagePath(1));
     // What tavro-export says of the same file.
     QVERIFY(!pages[2].isUsable());
-    QCOMPARE(pages[2].error(), loadPageFile(pagePath(2)).error());
+    QCOMPARE(pages[2].error(), loadPage(pagePath(2)).error());
     QVERIFY(pages[2].error().contains(QLatin1String("is a folder")));
 }
 

@@ -45,7 +45,7 @@ PageReport exportBesidePage(const ExportOptions &options, int index, int threads
 {
     PageReport report;
     const QString &pagePath = options.pagePaths.at(index);
-    const LoadedPage page = loadPageFile(pagePath);
+    const LoadedPage page = loadPage(pagePath);
     if (!page.isUsable()) {
         report.fail(page.error());
         return report;
@@ -90,7 +90,7 @@ int exportPngBesidePages(const ExportOptions &options)
 
 int exportPng(const ExportOptions &options)
 {
-    const LoadedPage page = loadPageFile(options.pagePaths.constFirst());
+    const LoadedPage page = loadPage(options.pagePaths.constFirst());
     if (!page.isUsable()) {
         reportError(page.error());
         return ExitFileError;
@@ -121,7 +121,7 @@ int exportPdf(const ExportOptions &options)
     bool allRead = true;
     runOrderedJobs(
         count, options.jobs,
-        [&](int i) { loaded[size_t(i)] = loadPageFile(options.pagePaths.at(i)); },
+        [&](int i) { loaded[size_t(i)] = loadPage(options.pagePaths.at(i)); },
         [&](int i) {
             LoadedPage &page = loaded[size_t(i)];
             if (!page.isUsable()) {

@@ -222,7 +222,7 @@ std::vector<LoadedPage> PageSession::pagesForExport() const
             pages.push_back(std::move(shown));
             continue;
         }
-        LoadedPage stored = loadPageFile(path);
+        LoadedPage stored = ::loadPage(path);
         if (stored.read.status == PageReadResult::Missing) {
             // A page of the set that has no file yet is the empty page it shows.
             stored.read.status = PageReadResult::Complete;

@@ -24,6 +24,7 @@ struct LoadedPage
     QString damageNotice() const;
 };
 
-LoadedPage loadPageFile(const QString &path);
+// The page file at path, read as the window and tavro-export read every page.
+LoadedPage loadPage(const QString &path);
 
 #endif // LOADEDPAGE_H

@@ -40,7 +40,7 @@ QString LoadedPage::damageNotice() const
                         .arg(read.reason));
 }
 
-LoadedPage loadPageFile(const QString &path)
+LoadedPage loadPage(const QString &path)
 {
     LoadedPage page;
     page.path = path;
