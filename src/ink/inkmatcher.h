@@ -1,0 +1,72 @@
+#ifndef INKMATCHER_H
+#define INKMATCHER_H
+
+#include "glyphfeatures.h"
+
+#include <limits>
+#include <vector>
+
+class InkQuery;
+
+// Compares ink with ink. Two glyphs are compared by dynamic time warping of their
+// normalised paths (position and pen direction at every sample, within a band around the
+// diagonal), plus the differences of their proportions and of their path lengths. A run
+// of glyphs is compared glyph by glyph: the mean of the glyph distances, raised towards
+// the worst one so that one wrong letter in a word is not averaged away, plus the
+// difference of the glyphs' heights relative to each other. A distance becomes a score in
+// [0, 1], 1 for the same ink.
+class InkMatcher
+{
+public:
+    struct Weights
+    {
+        // Pen direction against position, per sample.
+        double direction = 1.0;
+        // Band of the warping, as a fraction of the longer path.
+        double band = 0.15;
+        // Difference of the logs of the proportions.
+        double aspect = 0.25;
+        // Difference of the logs of the path lengths.
+        double length = 0.3;
+        // How far the run's distance goes from the mean of its glyphs' to the worst one's.
+        double worstGlyph = 0.3;
+        // Mean difference of the logs of the relative glyph heights in a run.
+        double height = 0.3;
+        // The distance that scores 1/e.
+        double scoreScale = 0.65;
+    };
+
+    static constexpr double Unbounded = std::numeric_limits<double>::infinity();
+
+    InkMatcher() = default;
+    explicit InkMatcher(const Weights &weights);
+
+    const Weights &weights() const { return m_weights; }
+
+    // Distance of two glyphs, 0 for the same ink. Gives up as soon as it is sure to exceed
+    // limit, and then returns some value above limit.
+    double glyphDistance(const GlyphFeatures &a, const GlyphFeatures &b,
+                         double limit = Unbounded) const;
+    // Distance of the query to the run of query.count() glyphs starting at glyphs[0], which
+    // must all be glyphs; some value above limit as soon as it is sure to exceed it.
+    double runDistance(const InkQuery &query, const GlyphFeatures *glyphs,
+                       double limit = Unbounded) const;
+
+    double score(double distance) const;
+    // The largest distance with at least this score: the limit a search at this threshold
+    // gives the distances.
+    double distanceLimit(double threshold) const;
+
+    // Natural log of each glyph's height over the mean height of the count glyphs.
+    static std::vector<float> relativeHeights(const GlyphFeatures *glyphs, int count);
+
+private:
+    double warpingDistance(const std::vector<InkSample> &a, const std::vector<InkSample> &b,
+                           double limit) const;
+
+    Weights m_weights;
+    // The direction weight in the integer cost of a sample pair.
+    int m_directionCost = 4;
+};
+
+#endif // INKMATCHER_H
