@@ -11,6 +11,7 @@ packages=(
     libbenchmark-dev
     zlib1g-dev libpng-dev
     xvfb xdotool
+    hershey-fonts-data
 )
 
 missing=()

@@ -9,12 +9,12 @@
 
 namespace {
 
-// Samples per box height of path: about five for a letter's worth of ink.
-const double SamplesPerHeight = 5.0;
-// How much of the horizontal spread the horizontal scale follows: halfway between keeping
-// the glyph's proportions (0) and stretching every glyph to one width (1), so that letters
-// set a little wider or narrower still match while an "m" stays wider than an "n".
-const double HorizontalSpreadWeight = 0.5;
+// Samples per box height of path: a letter's worth of ink takes about three dozen.
+const double SamplesPerHeight = 12.0;
+// How much of the horizontal spread the horizontal scale follows, between keeping the
+// glyph's proportions (0) and stretching every glyph to one width (1): a little, so that
+// letters set a little wider or narrower still match while an "m" stays wider than an "n".
+const double HorizontalSpreadWeight = 0.2;
 // A spread is taken as at least this fraction of the other one, so a stroke that is all
 // height (an "l") or all width (a dash) is not blown up from its tremor.
 const double LeastRelativeSpread = 0.25;

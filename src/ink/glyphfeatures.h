@@ -34,7 +34,7 @@ class GlyphFeatures
 public:
     // Bounds of the resampled path's length, in samples.
     static constexpr int MinimumSamples = 12;
-    static constexpr int MaximumSamples = 96;
+    static constexpr int MaximumSamples = 160;
 
     GlyphFeatures() = default;
     explicit GlyphFeatures(const TavroChar &character);

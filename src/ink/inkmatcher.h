@@ -25,15 +25,15 @@ public:
         // Band of the warping, as a fraction of the longer path.
         double band = 0.15;
         // Difference of the logs of the proportions.
-        double aspect = 0.25;
+        double aspect = 0.1;
         // Difference of the logs of the path lengths.
-        double length = 0.3;
+        double length = 0.1;
         // How far the run's distance goes from the mean of its glyphs' to the worst one's.
-        double worstGlyph = 0.3;
+        double worstGlyph = 0.1;
         // Mean difference of the logs of the relative glyph heights in a run.
-        double height = 0.3;
+        double height = 0.1;
         // The distance that scores 1/e.
-        double scoreScale = 0.65;
+        double scoreScale = 0.57;
     };
 
     static constexpr double Unbounded = std::numeric_limits<double>::infinity();
