@@ -10,6 +10,7 @@
 #include "benchautosave.h"
 #include "benchedit.h"
 #include "benchexport.h"
+#include "benchfind.h"
 #include "benchpages.h"
 #include "benchscroll.h"
 #include "segmentrecorder.h"
@@ -568,6 +569,9 @@ void registerBenchmarks()
     add("LongPage_Tap_1000Glyphs", tapAtEnd, 1000);
     add("LongPage_ScrollByPage_1000000Glyphs", scrollByPage, 1000000);
     add("LongPage_Repaint_1000Glyphs", repaintView, 1000);
+    add("Find_100000Glyphs", find100000Glyphs);
+    add("Find_1000000Glyphs", find1000000Glyphs);
+    add("Find_Features_100000Glyphs", features100000Glyphs);
 }
 
 } // namespace
@@ -658,6 +662,12 @@ int main(int argc, char *argv[])
         { "scroll by a page on 1,000,000 glyphs / full repaint of 1,000",
           ratio(times, "LongPage_ScrollByPage_1000000Glyphs", "LongPage_Repaint_1000Glyphs"), 1.5 },
         { "flow caches of a view, bytes a character (1,000,000 glyphs)", flowCacheBytes, 16 },
+        { "find of a 3-glyph query on 100,000 glyphs, features ready / load of the page",
+          ratio(times, "Find_100000Glyphs", "Load_100000Glyphs"), 1 },
+        { "features of 100,000 glyphs / load of the page",
+          ratio(times, "Find_Features_100000Glyphs", "Load_100000Glyphs"), 1 },
+        { "find of a 3-glyph query on 1,000,000 glyphs / on 100,000",
+          ratio(times, "Find_1000000Glyphs", "Find_100000Glyphs"), 12 },
         { "pen move on 10,000 characters with autosave / without",
           ratio(times, "Autosave_PenMove_Saving", "Autosave_PenMove_NotSaving"), 1.1 },
         { "glyph commit on 10,000 characters with autosave / without",

@@ -10,7 +10,7 @@
 namespace {
 
 // Samples per box height of path: a letter's worth of ink takes about three dozen.
-const double SamplesPerHeight = 12.0;
+const double SamplesPerHeight = 8.0;
 // How much of the horizontal spread the horizontal scale follows, between keeping the
 // glyph's proportions (0) and stretching every glyph to one width (1): a little, so that
 // letters set a little wider or narrower still match while an "m" stays wider than an "n".
@@ -32,15 +32,34 @@ struct PathPoint
 struct Segment
 {
     PathPoint from;
-    PathPoint to;
+    double unitX = 0; // direction, a unit vector
+    double unitY = 0;
     double length = 0;
     bool inAir = false;
+    qint8 directionX = 0; // the direction in the normalised frame, as samples hold it
+    qint8 directionY = 0;
 };
 
 qint8 quantise(double value, int scale)
 {
-    return qint8(std::clamp(std::lround(value * scale), -127L, 127L));
+    // Rounded half up without a branch: the shifted value is positive, so truncation floors.
+    const double scaled = std::clamp(value * scale, -127.0, 127.0);
+    return qint8(int(scaled + 128.5) - 128);
 }
+
+double length(double x, double y)
+{
+    return std::sqrt(x * x + y * y);
+}
+
+// Room for the path of one glyph, kept by each thread from glyph to glyph, so that a page
+// of glyphs costs no allocation beside each glyph's samples.
+struct Scratch
+{
+    std::vector<Segment> segments;
+    std::vector<PathPoint> positions;
+    std::vector<int> segmentOf;
+};
 
 } // namespace
 
@@ -54,25 +73,32 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
 
     // The path, pen moves through the air included; a point without a connection bit is
     // not joined to the one before, as drawing treats it.
-    std::vector<Segment> segments;
-    segments.reserve(size_t(points.size()));
+    thread_local Scratch scratch;
+    std::vector<Segment> &segments = scratch.segments;
+    segments.clear();
     double totalLength = 0;
     double left = points.constFirst().x();
     double right = left;
     double top = points.constFirst().y();
     double bottom = top;
     for (qsizetype i = 1; i < points.size(); ++i) {
-        Segment segment;
-        segment.from = { double(points.at(i - 1).x()), double(points.at(i - 1).y()) };
-        segment.to = { double(points.at(i).x()), double(points.at(i).y()) };
-        segment.length = std::hypot(segment.to.x - segment.from.x, segment.to.y - segment.from.y);
-        segment.inAir = !(i < connections.size() && connections.testBit(i));
-        left = std::min(left, segment.to.x);
-        right = std::max(right, segment.to.x);
-        top = std::min(top, segment.to.y);
-        bottom = std::max(bottom, segment.to.y);
-        if (segment.length > 0) {
-            totalLength += segment.length;
+        const QPoint from = points.at(i - 1);
+        const QPoint to = points.at(i);
+        const double dx = double(to.x()) - from.x();
+        const double dy = double(to.y()) - from.y();
+        left = std::min(left, double(to.x()));
+        right = std::max(right, double(to.x()));
+        top = std::min(top, double(to.y()));
+        bottom = std::max(bottom, double(to.y()));
+        const double segmentLength = length(dx, dy);
+        if (segmentLength > 0) {
+            Segment segment;
+            segment.from = { double(from.x()), double(from.y()) };
+            segment.unitX = dx / segmentLength;
+            segment.unitY = dy / segmentLength;
+            segment.length = segmentLength;
+            segment.inAir = !(i < connections.size() && connections.testBit(i));
+            totalLength += segmentLength;
             segments.push_back(segment);
         }
     }
@@ -87,13 +113,22 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
         return;
     }
 
-    // Equal steps along the path; each sample takes the direction of its segment.
-    std::vector<PathPoint> positions(static_cast<size_t>(count));
-    std::vector<PathPoint> directions(static_cast<size_t>(count));
-    std::vector<bool> inAir(static_cast<size_t>(count));
+    // Equal steps along the path; each sample takes the direction of its segment. The sums
+    // for the centre of mass and the spreads are taken on the way.
+    std::vector<PathPoint> &positions = scratch.positions;
+    std::vector<int> &segmentOf = scratch.segmentOf;
+    positions.resize(size_t(count));
+    segmentOf.resize(size_t(count));
     const double step = totalLength / (count - 1);
     size_t segment = 0;
     double walked = 0; // path length before the current segment
+    double sumX = 0;
+    double sumY = 0;
+    double sumXX = 0;
+    double sumYY = 0;
+    double sumXY = 0;
+    const double originX = segments.front().from.x;
+    const double originY = segments.front().from.y;
     for (int k = 0; k < count; ++k) {
         const double at = std::min(k * step, totalLength);
         while (segment + 1 < segments.size() && walked + segments[segment].length < at) {
@@ -101,65 +136,40 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
             ++segment;
         }
         const Segment &s = segments[segment];
-        const double t = std::clamp((at - walked) / s.length, 0.0, 1.0);
-        positions[size_t(k)]
-            = { s.from.x + t * (s.to.x - s.from.x), s.from.y + t * (s.to.y - s.from.y) };
-        directions[size_t(k)] = { (s.to.x - s.from.x) / s.length, (s.to.y - s.from.y) / s.length };
-        inAir[size_t(k)] = s.inAir;
+        const double t = std::clamp(at - walked, 0.0, s.length);
+        // Relative to the first point, so that the sums stay small wherever the glyph lies.
+        const double x = s.from.x - originX + t * s.unitX;
+        const double y = s.from.y - originY + t * s.unitY;
+        positions[size_t(k)] = { x, y };
+        segmentOf[size_t(k)] = int(segment);
+        sumX += x;
+        sumY += y;
+        sumXX += x * x;
+        sumYY += y * y;
+        sumXY += x * y;
     }
 
     // Centre of mass and spreads of the path. A word (a glyph much wider than high) is
     // first turned so that its ink runs level; then the slant of its steep strokes is taken
     // out. Both are measured on the path itself, so the same word gives the same shape at
     // any slant and small turn it was written at.
-    double meanX = 0;
-    double meanY = 0;
-    for (const PathPoint &p : positions) {
-        meanX += p.x;
-        meanY += p.y;
-    }
-    meanX /= count;
-    meanY /= count;
-    const auto moments = [&](double &sxx, double &syy, double &sxy) {
-        sxx = syy = sxy = 0;
-        for (const PathPoint &p : positions) {
-            const double x = p.x - meanX;
-            const double y = p.y - meanY;
-            sxx += x * x;
-            syy += y * y;
-            sxy += x * y;
-        }
-        sxx /= count;
-        syy /= count;
-        sxy /= count;
-    };
-    double sxx = 0;
-    double syy = 0;
-    double sxy = 0;
-    moments(sxx, syy, sxy);
+    const double meanX = sumX / count;
+    const double meanY = sumY / count;
+    const double sxx = std::max(0.0, sumXX / count - meanX * meanX);
+    const double syy = std::max(0.0, sumYY / count - meanY * meanY);
+    const double sxy = sumXY / count - meanX * meanY;
     const double wideness = syy > 0 ? std::sqrt(sxx / syy) : 0.0;
     const double levelling = std::clamp((wideness - 1.5) / 1.5, 0.0, 1.0);
     const double tilt = sxx > 0 ? levelling * std::clamp(sxy / sxx, -0.3, 0.3) : 0.0;
-    const auto transform = [&](PathPoint &p, bool isPosition) {
-        const double x = isPosition ? p.x - meanX : p.x;
-        const double y = isPosition ? p.y - meanY : p.y;
-        p = { x, y - tilt * x };
-    };
-    for (PathPoint &p : positions) {
-        transform(p, true);
-    }
-    for (PathPoint &d : directions) {
-        transform(d, false);
-    }
-    meanX = meanY = 0;
+
     double steepRise = 0;
     double steepRun = 0;
     for (int k = 1; k < count; ++k) {
-        if (inAir[size_t(k - 1)]) {
+        if (segments[size_t(segmentOf[size_t(k - 1)])].inAir) {
             continue;
         }
         const double dx = positions[size_t(k)].x - positions[size_t(k - 1)].x;
-        const double dy = positions[size_t(k)].y - positions[size_t(k - 1)].y;
+        const double dy = positions[size_t(k)].y - positions[size_t(k - 1)].y - tilt * dx;
         if (std::abs(dy) > SteepStroke * std::abs(dx)) {
             steepRise += std::abs(dy);
             steepRun += dy < 0 ? -dx : dx;
@@ -167,10 +177,13 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
     }
     const double slant
         = steepRise > 0 ? std::clamp(steepRun / steepRise, -LargestSlant, LargestSlant) : 0.0;
-    moments(sxx, syy, sxy);
-    const double unslantedXX = std::max(0.0, sxx - 2 * slant * sxy + slant * slant * syy);
+
+    // The spreads once levelled (y' = y - tilt x) and unslanted (x' = x - slant y').
+    const double levelYY = std::max(0.0, syy - 2 * tilt * sxy + tilt * tilt * sxx);
+    const double levelXY = sxy - tilt * sxx;
+    const double unslantedXX = std::max(0.0, sxx - 2 * slant * levelXY + slant * slant * levelYY);
     const double spreadX0 = std::sqrt(unslantedXX);
-    const double spreadY0 = std::sqrt(syy);
+    const double spreadY0 = std::sqrt(levelYY);
     const double spreadY = std::max({ spreadY0, spreadX0 * LeastRelativeSpread, 1e-6 });
     const double spreadX = std::max(spreadX0, spreadY * LeastRelativeSpread);
     const double scaleY = 1.0 / spreadY;
@@ -179,24 +192,25 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
            * std::pow(spreadX, HorizontalSpreadWeight));
     m_aspect = float(std::log(spreadX / spreadY));
 
+    // Each segment's direction in the normalised frame, once.
+    for (Segment &s : segments) {
+        const double levelY = s.unitY - tilt * s.unitX;
+        const double dirX = (s.unitX - slant * levelY) * scaleX;
+        const double dirY = levelY * scaleY;
+        const double norm = length(dirX, dirY);
+        const int scale = s.inAir ? InkSample::DirectionScale / 2 : InkSample::DirectionScale;
+        s.directionX = norm > 0 ? quantise(dirX / norm, scale) : 0;
+        s.directionY = norm > 0 ? quantise(dirY / norm, scale) : 0;
+    }
     for (int k = 0; k < count; ++k) {
-        const PathPoint &p = positions[size_t(k)];
-        const double y = p.y;
-        const double x = p.x - slant * y;
-        const PathPoint &d = directions[size_t(k)];
-        double dirX = (d.x - slant * d.y) * scaleX;
-        double dirY = d.y * scaleY;
-        const double norm = std::hypot(dirX, dirY);
-        const int directionScale
-            = inAir[size_t(k)] ? InkSample::DirectionScale / 2 : InkSample::DirectionScale;
-        if (norm > 0) {
-            dirX /= norm;
-            dirY /= norm;
-        }
+        const double x = positions[size_t(k)].x - meanX;
+        const double y = positions[size_t(k)].y - meanY;
+        const double levelY = y - tilt * x;
+        const Segment &s = segments[size_t(segmentOf[size_t(k)])];
         InkSample &sample = m_samples[size_t(k)];
-        sample.x = quantise(x * scaleX, InkSample::PositionScale);
-        sample.y = quantise(y * scaleY, InkSample::PositionScale);
-        sample.dx = quantise(dirX, directionScale);
-        sample.dy = quantise(dirY, directionScale);
+        sample.x = quantise((x - slant * levelY) * scaleX, InkSample::PositionScale);
+        sample.y = quantise(levelY * scaleY, InkSample::PositionScale);
+        sample.dx = s.directionX;
+        sample.dy = s.directionY;
     }
 }

@@ -51,6 +51,20 @@ double InkMatcher::warpingDistance(const std::vector<InkSample> &a, const std::v
         = int(std::ceil(m_weights.band * longer)) + (longer + shorter - 1) / shorter + 1;
     const double slope = n > 1 ? double(m - 1) / (n - 1) : 0.0;
 
+    // Every warping path joins the first samples and the last ones.
+    const auto cost = [this](const InkSample &p, const InkSample &q) {
+        const int x = p.x - q.x;
+        const int y = p.y - q.y;
+        const int dx = p.dx - q.dx;
+        const int dy = p.dy - q.dy;
+        return 16 * qint64(x * x + y * y) + qint64(m_directionCost) * (dx * dx + dy * dy);
+    };
+    const qint64 ends
+        = cost(a.front(), b.front()) + (n > 1 || m > 1 ? cost(a.back(), b.back()) : 0);
+    if (ends > sumLimit) {
+        return limit + 1;
+    }
+
     qint64 previousRow[RowSize];
     qint64 row[RowSize];
     std::fill(previousRow, previousRow + m, OutsideBand);
@@ -63,13 +77,6 @@ double InkMatcher::warpingDistance(const std::vector<InkSample> &a, const std::v
         qint64 rowLeast = OutsideBand;
         const InkSample &p = a[size_t(i)];
         for (int j = first; j <= last; ++j) {
-            const InkSample &q = b[size_t(j)];
-            const int x = p.x - q.x;
-            const int y = p.y - q.y;
-            const int dx = p.dx - q.dx;
-            const int dy = p.dy - q.dy;
-            const qint64 cost
-                = 16 * qint64(x * x + y * y) + qint64(m_directionCost) * (dx * dx + dy * dy);
             qint64 best;
             if (i == 0 && j == 0) {
                 best = 0;
@@ -85,7 +92,7 @@ double InkMatcher::warpingDistance(const std::vector<InkSample> &a, const std::v
                     best = std::min(best, previousRow[j - 1]);
                 }
             }
-            row[j] = best >= OutsideBand ? OutsideBand : best + cost;
+            row[j] = best >= OutsideBand ? OutsideBand : best + cost(p, b[size_t(j)]);
             rowLeast = std::min(rowLeast, row[j]);
         }
         if (rowLeast > sumLimit) {

@@ -33,7 +33,7 @@ public:
         // Mean difference of the logs of the relative glyph heights in a run.
         double height = 0.1;
         // The distance that scores 1/e.
-        double scoreScale = 0.57;
+        double scoreScale = 0.6;
     };
 
     static constexpr double Unbounded = std::numeric_limits<double>::infinity();
