@@ -77,25 +77,25 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
     std::vector<Segment> &segments = scratch.segments;
     segments.clear();
     double totalLength = 0;
-    double left = points.constFirst().x();
-    double right = left;
-    double top = points.constFirst().y();
-    double bottom = top;
+    const QRect box = points.boundingRect();
+    const double left = box.left();
+    const double right = box.right();
+    const double top = box.top();
+    const double bottom = box.bottom();
+    segments.reserve(size_t(points.size()));
+    const QPoint *point = points.constData();
     for (qsizetype i = 1; i < points.size(); ++i) {
-        const QPoint from = points.at(i - 1);
-        const QPoint to = points.at(i);
+        const QPoint from = point[i - 1];
+        const QPoint to = point[i];
         const double dx = double(to.x()) - from.x();
         const double dy = double(to.y()) - from.y();
-        left = std::min(left, double(to.x()));
-        right = std::max(right, double(to.x()));
-        top = std::min(top, double(to.y()));
-        bottom = std::max(bottom, double(to.y()));
         const double segmentLength = length(dx, dy);
         if (segmentLength > 0) {
+            const double inverse = 1 / segmentLength;
             Segment segment;
             segment.from = { double(from.x()), double(from.y()) };
-            segment.unitX = dx / segmentLength;
-            segment.unitY = dy / segmentLength;
+            segment.unitX = dx * inverse;
+            segment.unitY = dy * inverse;
             segment.length = segmentLength;
             segment.inAir = !(i < connections.size() && connections.testBit(i));
             totalLength += segmentLength;
