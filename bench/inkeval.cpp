@@ -5,6 +5,10 @@
 // at the default threshold; beside it the same for two plain baselines: glyphs resampled
 // to equal point counts and compared point by point, and dynamic time warping on position
 // and pen direction.
+//
+// Usage: tavro-inkeval [WORDS-A-WRITER]. For tuning, INK_VERBOSE=1 adds a line for each
+// writer, and INK_DIRECTION, INK_BAND, INK_LOCAL, INK_WINDOW, INK_ASPECT, INK_LENGTH,
+// INK_WORST, INK_HEIGHT and INK_SCALE override the matcher's weights.
 
 #include "handwriter.h"
 #include "inksearch.h"
@@ -76,6 +80,15 @@ struct Quality
     int retrieved = 0;
     int retrievedRelevant = 0;
     int relevant = 0;
+
+    void add(const Quality &other)
+    {
+        averagePrecisionSum += other.averagePrecisionSum;
+        queries += other.queries;
+        retrieved += other.retrieved;
+        retrievedRelevant += other.retrievedRelevant;
+        relevant += other.relevant;
+    }
 
     double meanAveragePrecision() const { return queries ? averagePrecisionSum / queries : 0; }
     double precision() const { return retrieved ? double(retrievedRelevant) / retrieved : 1; }
@@ -272,6 +285,8 @@ int main(int argc, char *argv[])
     tune("INK_WORST", weights.worstGlyph);
     tune("INK_HEIGHT", weights.height);
     tune("INK_SCALE", weights.scoreScale);
+    tune("INK_LOCAL", weights.local);
+    tune("INK_WINDOW", weights.localWindow);
     const InkMatcher matcher(weights);
     if (!Handwriter(0, 1, 0).isValid()) {
         out << "tavro-inkeval: the Hershey fonts are missing (" << HersheyFont::folder() << ")\n";
@@ -293,7 +308,9 @@ int main(int argc, char *argv[])
                     << one.points.meanAveragePrecision() << " | "
                     << one.warping.meanAveragePrecision() << "\n";
             }
-            evaluateWriter(w, variation, words, matcher, DefaultInkThreshold, results);
+            results.matcher.add(one.matcher);
+            results.points.add(one.points);
+            results.warping.add(one.warping);
         }
         const bool careful = variation == Handwriter::Careful;
         out << (careful ? "careful" : "hasty  ") << "  "

@@ -24,18 +24,91 @@ InkMatcher::InkMatcher(const Weights &weights)
 
 double InkMatcher::glyphDistance(const GlyphFeatures &a, const GlyphFeatures &b, double limit) const
 {
-    const double proportions = m_weights.aspect * std::abs(double(a.aspect()) - b.aspect())
-        + m_weights.length
-            * std::abs(std::log(double(a.samples().size()) / double(b.samples().size())));
-    if (proportions > limit) {
-        return proportions;
+    const double difference = proportions(a, b);
+    if (difference > limit) {
+        return difference;
     }
-    return proportions + warpingDistance(a.samples(), b.samples(), limit - proportions);
+    return difference + warpingDistance(a.samples(), b.samples(), limit - difference);
+}
+
+double InkMatcher::proportions(const GlyphFeatures &a, const GlyphFeatures &b) const
+{
+    return m_weights.aspect * std::abs(double(a.aspect()) - b.aspect())
+        + m_weights.length
+        * std::abs(std::log(double(a.samples().size()) / double(b.samples().size())));
+}
+
+void InkMatcher::bandRow(int n, int m, int i, int &first, int &last) const
+{
+    const int longer = std::max(n, m);
+    const int shorter = std::min(n, m);
+    const int halfWidth
+        = int(std::ceil(m_weights.band * longer)) + (longer + shorter - 1) / shorter + 1;
+    const double centre = n > 1 ? i * (double(m - 1) / (n - 1)) : 0.0;
+    first = std::max(0, int(std::floor(centre - halfWidth)));
+    last = i == n - 1 ? m - 1 : std::min(m - 1, int(std::ceil(centre + halfWidth)));
+}
+
+InkMatcher::QueryBounds InkMatcher::bounds(const InkQuery &query) const
+{
+    QueryBounds bounds;
+    bounds.envelopes.resize(size_t(query.count()));
+    for (int g = 0; g < query.count(); ++g) {
+        const std::vector<InkSample> &a = query.glyph(g).samples();
+        const int n = int(a.size());
+        std::vector<QueryBounds::Envelope> &envelopes = bounds.envelopes[size_t(g)];
+        for (int m = GlyphFeatures::MinimumSamples; m <= GlyphFeatures::MaximumSamples; ++m) {
+            QueryBounds::Envelope envelope;
+            envelope.lower.assign(size_t(m), InkSample { 127, 127, 127, 127 });
+            envelope.upper.assign(size_t(m), InkSample { -127, -127, -127, -127 });
+            for (int i = 0; i < n; ++i) {
+                int first = 0;
+                int last = 0;
+                bandRow(n, m, i, first, last);
+                const InkSample &p = a[size_t(i)];
+                for (int j = first; j <= last; ++j) {
+                    InkSample &low = envelope.lower[size_t(j)];
+                    InkSample &high = envelope.upper[size_t(j)];
+                    low = { std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.dx, p.dx),
+                            std::min(low.dy, p.dy) };
+                    high = { std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.dx, p.dx),
+                             std::max(high.dy, p.dy) };
+                }
+            }
+            envelopes.push_back(std::move(envelope));
+        }
+    }
+    return bounds;
+}
+
+// Every column of the warping holds a cell of the path, and that cell costs at least the
+// distance of the column's sample to the envelope of the rows that reach it.
+double InkMatcher::lowerBound(const GlyphFeatures &a, const QueryBounds::Envelope &envelope,
+                              const GlyphFeatures &b) const
+{
+    const std::vector<InkSample> &samples = b.samples();
+    const auto outside = [](int value, int low, int high) {
+        return value < low ? low - value : (value > high ? value - high : 0);
+    };
+    qint64 sum = 0;
+    for (size_t j = 0; j < samples.size(); ++j) {
+        const InkSample &q = samples[j];
+        const InkSample &low = envelope.lower[j];
+        const InkSample &high = envelope.upper[j];
+        const int x = outside(q.x, low.x, high.x);
+        const int y = outside(q.y, low.y, high.y);
+        const int dx = outside(q.dx, low.dx, high.dx);
+        const int dy = outside(q.dy, low.dy, high.dy);
+        sum += 16 * qint64(x * x + y * y) + qint64(m_directionCost) * (dx * dx + dy * dy);
+    }
+    const double steps = (a.samples().size() + samples.size()) / 2.0;
+    return proportions(a, b) + std::sqrt(double(sum) / double(UnitCost) / steps);
 }
 
 // Dynamic time warping within a band around the diagonal, by rows; a row whose every cell
-// already costs more than the limit ends it. The cost is the root of the mean cost of a
-// step, the path taken as (n + m) / 2 steps long.
+// already costs more than the limit ends it. The distance is the root of the mean cost of a
+// step, the path taken as (n + m) / 2 steps long, raised towards the root of the mean cost
+// of its costliest stretch; never below the first, so the limit holds for both.
 double InkMatcher::warpingDistance(const std::vector<InkSample> &a, const std::vector<InkSample> &b,
                                    double limit) const
 {
@@ -45,11 +118,6 @@ double InkMatcher::warpingDistance(const std::vector<InkSample> &a, const std::v
     const double sumLimitValue = limit * limit * double(UnitCost) * steps;
     const qint64 sumLimit
         = sumLimitValue >= double(OutsideBand) ? OutsideBand : qint64(sumLimitValue);
-    const int longer = std::max(n, m);
-    const int shorter = std::min(n, m);
-    const int halfWidth
-        = int(std::ceil(m_weights.band * longer)) + (longer + shorter - 1) / shorter + 1;
-    const double slope = n > 1 ? double(m - 1) / (n - 1) : 0.0;
 
     // Every warping path joins the first samples and the last ones.
     const auto cost = [this](const InkSample &p, const InkSample &q) {
@@ -65,15 +133,18 @@ double InkMatcher::warpingDistance(const std::vector<InkSample> &a, const std::v
         return limit + 1;
     }
 
-    qint64 previousRow[RowSize];
-    qint64 row[RowSize];
-    std::fill(previousRow, previousRow + m, OutsideBand);
+    // The whole band is kept, for the walk back along the path.
+    thread_local std::vector<qint64> matrix(size_t(RowSize) * RowSize);
+    thread_local std::vector<int> firsts(RowSize);
+    thread_local std::vector<int> lasts(RowSize);
+    const qint64 *previousRow = nullptr;
     int previousFirst = 0;
     int previousLast = -1;
     for (int i = 0; i < n; ++i) {
-        const double centre = i * slope;
-        const int first = std::max(0, int(std::floor(centre - halfWidth)));
-        const int last = i == n - 1 ? m - 1 : std::min(m - 1, int(std::ceil(centre + halfWidth)));
+        qint64 *row = matrix.data() + size_t(i) * RowSize;
+        int first = 0;
+        int last = 0;
+        bandRow(n, m, i, first, last);
         qint64 rowLeast = OutsideBand;
         const InkSample &p = a[size_t(i)];
         for (int j = first; j <= last; ++j) {
@@ -98,7 +169,9 @@ double InkMatcher::warpingDistance(const std::vector<InkSample> &a, const std::v
         if (rowLeast > sumLimit) {
             return limit + 1;
         }
-        std::copy(row + first, row + last + 1, previousRow + first);
+        firsts[size_t(i)] = first;
+        lasts[size_t(i)] = last;
+        previousRow = row;
         previousFirst = first;
         previousLast = last;
     }
@@ -106,25 +179,96 @@ double InkMatcher::warpingDistance(const std::vector<InkSample> &a, const std::v
     if (total >= OutsideBand) {
         return limit + 1;
     }
-    return std::sqrt(double(total) / double(UnitCost) / steps);
+    const double global = std::sqrt(double(total) / double(UnitCost) / steps);
+    if (m_weights.local <= 0) {
+        return global;
+    }
+
+    // Back along the path, the cost of each of its cells: where the two glyphs differ most
+    // over a stretch of the path tells a different letter inside a word.
+    thread_local std::vector<qint64> pathCosts;
+    pathCosts.clear();
+    const auto at = [&](int i, int j) {
+        if (i < 0 || j < firsts[size_t(i)] || j > lasts[size_t(i)]) {
+            return OutsideBand;
+        }
+        return matrix[size_t(i) * RowSize + size_t(j)];
+    };
+    int i = n - 1;
+    int j = m - 1;
+    while (true) {
+        pathCosts.push_back(cost(a[size_t(i)], b[size_t(j)]));
+        if (i == 0 && j == 0) {
+            break;
+        }
+        const qint64 diagonal = at(i - 1, j - 1);
+        const qint64 up = at(i - 1, j);
+        const qint64 left = at(i, j - 1);
+        if (diagonal <= up && diagonal <= left) {
+            --i;
+            --j;
+        } else if (up <= left) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    const int cells = int(pathCosts.size());
+    const int window = std::clamp(int(std::lround(m_weights.localWindow * cells)), 1, cells);
+    qint64 windowSum = 0;
+    qint64 worstSum = 0;
+    for (int k = 0; k < cells; ++k) {
+        windowSum += pathCosts[size_t(k)];
+        if (k >= window) {
+            windowSum -= pathCosts[size_t(k - window)];
+        }
+        if (k >= window - 1) {
+            worstSum = std::max(worstSum, windowSum);
+        }
+    }
+    const double local = std::max(global, std::sqrt(double(worstSum) / double(UnitCost) / window));
+    return global + m_weights.local * (local - global);
 }
 
-double InkMatcher::runDistance(const InkQuery &query, const GlyphFeatures *glyphs,
-                               double limit) const
+double InkMatcher::runDistance(const InkQuery &query, const GlyphFeatures *glyphs, double limit,
+                               const QueryBounds *bounds) const
 {
     const int count = query.count();
     const double meanShare = (1 - m_weights.worstGlyph) / count;
+    // Lower bounds of every glyph's distance first: together they may end the run at once.
+    // (Queries longer than this many glyphs bound their first glyphs only.)
+    constexpr int MostBounded = 16;
+    double bounded[MostBounded] = {};
+    const int boundedCount = bounds != nullptr ? std::min(count, MostBounded) : 0;
+    double boundSum = 0;
+    double boundWorst = 0;
+    for (int i = 0; i < boundedCount; ++i) {
+        const int length = int(glyphs[i].samples().size());
+        bounded[i] = lowerBound(
+            query.glyph(i),
+            bounds->envelopes[size_t(i)][size_t(length - GlyphFeatures::MinimumSamples)],
+            glyphs[i]);
+        boundSum += bounded[i];
+        boundWorst = std::max(boundWorst, bounded[i]);
+        if (meanShare * boundSum + m_weights.worstGlyph * boundWorst > limit) {
+            return limit + 1;
+        }
+    }
     double sum = 0;
     double worst = 0;
     for (int i = 0; i < count; ++i) {
-        // The run's distance is at least meanShare × (sum + d) + worstGlyph × max(worst, d),
-        // so a glyph distance above both worst and this bound puts the run over the limit.
+        // The run's distance is at least meanShare × (the distances known, this one and the
+        // bounds of the rest) + worstGlyph × this one, so a glyph distance above this
+        // limit puts the run over its limit.
+        if (i < boundedCount) {
+            boundSum -= bounded[i];
+        }
         const double glyphLimit
-            = std::max(worst, (limit - meanShare * sum) / (meanShare + m_weights.worstGlyph));
+            = (limit - meanShare * (sum + boundSum)) / (meanShare + m_weights.worstGlyph);
         const double d = glyphDistance(query.glyph(i), glyphs[i], glyphLimit);
         sum += d;
         worst = std::max(worst, d);
-        if (meanShare * sum + m_weights.worstGlyph * worst > limit) {
+        if (meanShare * (sum + boundSum) + m_weights.worstGlyph * worst > limit) {
             return limit + 1;
         }
     }

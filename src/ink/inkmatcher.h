@@ -23,7 +23,11 @@ public:
         // Pen direction against position, per sample.
         double direction = 1.0;
         // Band of the warping, as a fraction of the longer path.
-        double band = 0.15;
+        double band = 0.1;
+        // How far a glyph's distance goes from its mean along the path towards its mean
+        // over the costliest stretch of the path, that stretch being this part of it.
+        double local = 1.0;
+        double localWindow = 0.2;
         // Difference of the logs of the proportions.
         double aspect = 0.1;
         // Difference of the logs of the path lengths.
@@ -33,10 +37,25 @@ public:
         // Mean difference of the logs of the relative glyph heights in a run.
         double height = 0.1;
         // The distance that scores 1/e.
-        double scoreScale = 0.6;
+        double scoreScale = 0.85;
     };
 
     static constexpr double Unbounded = std::numeric_limits<double>::infinity();
+
+    // For each glyph of a query and each length a glyph can have, the least and greatest
+    // values of the query's samples that each sample of a glyph of that length can be
+    // warped onto: a cheap lower bound of the warping, so that most candidates of a search
+    // end before it.
+    struct QueryBounds
+    {
+        struct Envelope
+        {
+            std::vector<InkSample> lower;
+            std::vector<InkSample> upper;
+        };
+        // [query glyph][glyph length - GlyphFeatures::MinimumSamples]
+        std::vector<std::vector<Envelope>> envelopes;
+    };
 
     InkMatcher() = default;
     explicit InkMatcher(const Weights &weights);
@@ -48,9 +67,11 @@ public:
     double glyphDistance(const GlyphFeatures &a, const GlyphFeatures &b,
                          double limit = Unbounded) const;
     // Distance of the query to the run of query.count() glyphs starting at glyphs[0], which
-    // must all be glyphs; some value above limit as soon as it is sure to exceed it.
-    double runDistance(const InkQuery &query, const GlyphFeatures *glyphs,
-                       double limit = Unbounded) const;
+    // must all be glyphs; some value above limit as soon as it is sure to exceed it. Bounds
+    // made by bounds() for this query make that sooner.
+    double runDistance(const InkQuery &query, const GlyphFeatures *glyphs, double limit = Unbounded,
+                       const QueryBounds *bounds = nullptr) const;
+    QueryBounds bounds(const InkQuery &query) const;
 
     double score(double distance) const;
     // The largest distance with at least this score: the limit a search at this threshold
@@ -61,6 +82,12 @@ public:
     static std::vector<float> relativeHeights(const GlyphFeatures *glyphs, int count);
 
 private:
+    // The band of the warping of n samples onto m: row i covers first .. last.
+    void bandRow(int n, int m, int i, int &first, int &last) const;
+    // A lower bound of glyphDistance() from the envelope of a's samples.
+    double lowerBound(const GlyphFeatures &a, const QueryBounds::Envelope &envelope,
+                      const GlyphFeatures &b) const;
+    double proportions(const GlyphFeatures &a, const GlyphFeatures &b) const;
     double warpingDistance(const std::vector<InkSample> &a, const std::vector<InkSample> &b,
                            double limit) const;
 

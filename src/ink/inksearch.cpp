@@ -52,6 +52,7 @@ QList<InkMatch> InkSearch::find(const InkQuery &query, const QList<Page> &pages,
         }
     }
     const double limit = m_matcher.distanceLimit(threshold);
+    const InkMatcher::QueryBounds bounds = m_matcher.bounds(query);
     const auto runJob = [&](Job &job) {
         const PageFeatures &page = *pages.at(job.page);
         const GlyphFeatures *glyphs = page.data();
@@ -66,7 +67,7 @@ QList<InkMatch> InkSearch::find(const InkQuery &query, const QList<Page> &pages,
             if (glyphsInRow < length) {
                 continue;
             }
-            const double distance = m_matcher.runDistance(query, glyphs + start, limit);
+            const double distance = m_matcher.runDistance(query, glyphs + start, limit, &bounds);
             if (distance > limit) {
                 continue;
             }
