@@ -52,8 +52,9 @@ void InkMatcher::bandRow(int n, int m, int i, int &first, int &last) const
 InkMatcher::QueryBounds InkMatcher::bounds(const InkQuery &query) const
 {
     QueryBounds bounds;
-    bounds.envelopes.resize(size_t(query.count()));
-    for (int g = 0; g < query.count(); ++g) {
+    const int count = std::min(query.count(), QueryBounds::MostGlyphs);
+    bounds.envelopes.resize(size_t(count));
+    for (int g = 0; g < count; ++g) {
         const std::vector<InkSample> &a = query.glyph(g).samples();
         const int n = int(a.size());
         std::vector<QueryBounds::Envelope> &envelopes = bounds.envelopes[size_t(g)];
@@ -236,10 +237,8 @@ double InkMatcher::runDistance(const InkQuery &query, const GlyphFeatures *glyph
     const int count = query.count();
     const double meanShare = (1 - m_weights.worstGlyph) / count;
     // Lower bounds of every glyph's distance first: together they may end the run at once.
-    // (Queries longer than this many glyphs bound their first glyphs only.)
-    constexpr int MostBounded = 16;
-    double bounded[MostBounded] = {};
-    const int boundedCount = bounds != nullptr ? std::min(count, MostBounded) : 0;
+    double bounded[QueryBounds::MostGlyphs] = {};
+    const int boundedCount = bounds != nullptr ? std::min(count, int(bounds->envelopes.size())) : 0;
     double boundSum = 0;
     double boundWorst = 0;
     for (int i = 0; i < boundedCount; ++i) {

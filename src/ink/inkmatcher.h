@@ -48,6 +48,9 @@ public:
     // end before it.
     struct QueryBounds
     {
+        // Only the first glyphs of a longer query are bounded, which keeps the bounds small.
+        static constexpr int MostGlyphs = 16;
+
         struct Envelope
         {
             std::vector<InkSample> lower;
