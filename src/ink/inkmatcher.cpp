@@ -2,6 +2,8 @@
 
 #include "inkquery.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,46 +55,67 @@ InkMatcher::QueryBounds InkMatcher::bounds(const InkQuery &query) const
 {
     QueryBounds bounds;
     const int count = std::min(query.count(), QueryBounds::MostGlyphs);
+    const int lengths = GlyphFeatures::MaximumSamples - GlyphFeatures::MinimumSamples + 1;
     bounds.envelopes.resize(size_t(count));
+    std::vector<int> jobs;
     for (int g = 0; g < count; ++g) {
-        const std::vector<InkSample> &a = query.glyph(g).samples();
-        const int n = int(a.size());
-        std::vector<QueryBounds::Envelope> &envelopes = bounds.envelopes[size_t(g)];
-        for (int m = GlyphFeatures::MinimumSamples; m <= GlyphFeatures::MaximumSamples; ++m) {
-            QueryBounds::Envelope envelope;
-            envelope.lower.assign(size_t(m), InkSample { 127, 127, 127, 127 });
-            envelope.upper.assign(size_t(m), InkSample { -127, -127, -127, -127 });
-            for (int i = 0; i < n; ++i) {
-                int first = 0;
-                int last = 0;
-                bandRow(n, m, i, first, last);
-                const InkSample &p = a[size_t(i)];
-                for (int j = first; j <= last; ++j) {
-                    InkSample &low = envelope.lower[size_t(j)];
-                    InkSample &high = envelope.upper[size_t(j)];
-                    low = { std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.dx, p.dx),
-                            std::min(low.dy, p.dy) };
-                    high = { std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.dx, p.dx),
-                             std::max(high.dy, p.dy) };
-                }
-            }
-            envelopes.push_back(std::move(envelope));
+        bounds.envelopes[size_t(g)].resize(size_t(lengths));
+        for (int l = 0; l < lengths; ++l) {
+            jobs.push_back(g * lengths + l);
         }
     }
+    // One envelope a job, on every core: a few hundred of them for a short query.
+    QtConcurrent::blockingMap(jobs, [&](int job) {
+        const int g = job / lengths;
+        const int m = GlyphFeatures::MinimumSamples + job % lengths;
+        const std::vector<InkSample> &a = query.glyph(g).samples();
+        const int n = int(a.size());
+        QueryBounds::Envelope &envelope = bounds.envelopes[size_t(g)][size_t(job % lengths)];
+        envelope.lower.assign(size_t(m), InkSample { 127, 127, 127, 127 });
+        envelope.upper.assign(size_t(m), InkSample { -127, -127, -127, -127 });
+        for (int i = 0; i < n; ++i) {
+            int first = 0;
+            int last = 0;
+            bandRow(n, m, i, first, last);
+            const InkSample p = a[size_t(i)];
+            for (int j = first; j <= last; ++j) {
+                InkSample &low = envelope.lower[size_t(j)];
+                InkSample &high = envelope.upper[size_t(j)];
+                low.x = std::min(low.x, p.x);
+                low.y = std::min(low.y, p.y);
+                low.dx = std::min(low.dx, p.dx);
+                low.dy = std::min(low.dy, p.dy);
+                high.x = std::max(high.x, p.x);
+                high.y = std::max(high.y, p.y);
+                high.dx = std::max(high.dx, p.dx);
+                high.dy = std::max(high.dy, p.dy);
+            }
+        }
+    });
     return bounds;
 }
 
 // Every column of the warping holds a cell of the path, and that cell costs at least the
 // distance of the column's sample to the envelope of the rows that reach it.
 double InkMatcher::lowerBound(const GlyphFeatures &a, const QueryBounds::Envelope &envelope,
-                              const GlyphFeatures &b) const
+                              const GlyphFeatures &b, double limit) const
 {
+    const double difference = proportions(a, b);
+    if (difference > limit) {
+        return difference;
+    }
     const std::vector<InkSample> &samples = b.samples();
+    const double steps = (a.samples().size() + samples.size()) / 2.0;
+    const double sumLimitValue
+        = (limit - difference) * (limit - difference) * double(UnitCost) * steps;
+    const qint64 sumLimit
+        = sumLimitValue >= double(OutsideBand) ? OutsideBand : qint64(sumLimitValue);
     const auto outside = [](int value, int low, int high) {
-        return value < low ? low - value : (value > high ? value - high : 0);
+        return std::max(0, low - value) + std::max(0, value - high);
     };
     qint64 sum = 0;
-    for (size_t j = 0; j < samples.size(); ++j) {
+    const size_t count = samples.size();
+    for (size_t j = 0; j < count; ++j) {
         const InkSample &q = samples[j];
         const InkSample &low = envelope.lower[j];
         const InkSample &high = envelope.upper[j];
@@ -100,10 +123,13 @@ double InkMatcher::lowerBound(const GlyphFeatures &a, const QueryBounds::Envelop
         const int y = outside(q.y, low.y, high.y);
         const int dx = outside(q.dx, low.dx, high.dx);
         const int dy = outside(q.dy, low.dy, high.dy);
-        sum += 16 * qint64(x * x + y * y) + qint64(m_directionCost) * (dx * dx + dy * dy);
+        sum += 16 * (x * x + y * y) + m_directionCost * (dx * dx + dy * dy);
+        // Checked now and then: the sum only grows.
+        if ((j & 7) == 7 && sum > sumLimit) {
+            return limit + 1;
+        }
     }
-    const double steps = (a.samples().size() + samples.size()) / 2.0;
-    return proportions(a, b) + std::sqrt(double(sum) / double(UnitCost) / steps);
+    return difference + std::sqrt(double(sum) / double(UnitCost) / steps);
 }
 
 // Dynamic time warping within a band around the diagonal, by rows; a row whose every cell
@@ -243,10 +269,14 @@ double InkMatcher::runDistance(const InkQuery &query, const GlyphFeatures *glyph
     double boundWorst = 0;
     for (int i = 0; i < boundedCount; ++i) {
         const int length = int(glyphs[i].samples().size());
+        // As for the glyph distances below: meanShare × (the bounds so far and this one) +
+        // worstGlyph × this one must stay within the limit.
+        const double boundLimit
+            = (limit - meanShare * boundSum) / (meanShare + m_weights.worstGlyph);
         bounded[i] = lowerBound(
             query.glyph(i),
-            bounds->envelopes[size_t(i)][size_t(length - GlyphFeatures::MinimumSamples)],
-            glyphs[i]);
+            bounds->envelopes[size_t(i)][size_t(length - GlyphFeatures::MinimumSamples)], glyphs[i],
+            boundLimit);
         boundSum += bounded[i];
         boundWorst = std::max(boundWorst, bounded[i]);
         if (meanShare * boundSum + m_weights.worstGlyph * boundWorst > limit) {

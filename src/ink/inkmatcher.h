@@ -87,9 +87,10 @@ public:
 private:
     // The band of the warping of n samples onto m: row i covers first .. last.
     void bandRow(int n, int m, int i, int &first, int &last) const;
-    // A lower bound of glyphDistance() from the envelope of a's samples.
+    // A lower bound of glyphDistance() from the envelope of a's samples; some value above
+    // limit as soon as it is sure to exceed it.
     double lowerBound(const GlyphFeatures &a, const QueryBounds::Envelope &envelope,
-                      const GlyphFeatures &b) const;
+                      const GlyphFeatures &b, double limit) const;
     double proportions(const GlyphFeatures &a, const GlyphFeatures &b) const;
     double warpingDistance(const std::vector<InkSample> &a, const std::vector<InkSample> &b,
                            double limit) const;
