@@ -119,9 +119,8 @@ void tst_InkMatch::rewrittenWordFindsItsInstances_data()
     }
 }
 
-// Careful writing: every instance of the word ranks before everything else and scores at
-// least the default threshold. Hasty writing: the best match is an instance, and three in
-// four instances are among the first twice as many matches as there are instances.
+// Every instance of the word ranks before everything else, hasty writing included; careful
+// writing also scores at least the default threshold.
 void tst_InkMatch::rewrittenWordFindsItsInstances()
 {
     QFETCH(int, writer);
@@ -132,14 +131,10 @@ void tst_InkMatch::rewrittenWordFindsItsInstances()
     const WrittenPage page = writePage(pageWriter, 4);
     const QList<InkMatch> matches = search(queryWriter.write(word), page.characters);
     const int instances = 4;
-    const int window = variation == Handwriter::Careful ? instances : 2 * instances;
-    QVERIFY(matches.size() >= window);
-    QCOMPARE(wordAt(page, matches.constFirst()), word);
-    int found = 0;
-    for (int i = 0; i < window; ++i) {
-        found += wordAt(page, matches.at(i)) == word ? 1 : 0;
+    QVERIFY(matches.size() > instances);
+    for (int i = 0; i < instances; ++i) {
+        QCOMPARE(wordAt(page, matches.at(i)), word);
     }
-    QVERIFY(found >= (variation == Handwriter::Careful ? instances : instances * 3 / 4));
     if (variation == Handwriter::Careful) {
         QVERIFY2(matches.at(instances - 1).score >= DefaultInkThreshold,
                  qPrintable(QString::number(matches.at(instances - 1).score)));
