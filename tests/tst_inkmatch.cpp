@@ -150,7 +150,7 @@ void tst_InkMatch::lookAlikesRankBelow_data()
         = { QStringLiteral("than"), QStringLiteral("then"), QStringLiteral("them") };
     const QStringList li
         = { QStringLiteral("line"), QStringLiteral("lime"), QStringLiteral("time") };
-    for (int writer : { 0, 1, 2, 3 }) {
+    for (int writer = 0; writer < 6; ++writer) {
         for (const QStringList &group : { th, li }) {
             for (const QString &word : group) {
                 QStringList others = group;
@@ -161,7 +161,8 @@ void tst_InkMatch::lookAlikesRankBelow_data()
     }
 }
 
-// Every instance of the word scores above every instance of its look-alikes.
+// Every instance of the word scores above every instance of its look-alikes, written
+// carefully. (Hastily, a look-alike now and then outscores the worst instance.)
 void tst_InkMatch::lookAlikesRankBelow()
 {
     QFETCH(int, writer);
