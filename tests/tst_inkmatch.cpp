@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -80,6 +81,8 @@ private slots:
     void writingElsewhereFindsTheSame_data();
     void writingElsewhereFindsTheSame();
     void candidatesAreRunsWithoutBreaks();
+    void oddGlyphsMatchThemselves_data();
+    void oddGlyphsMatchThemselves();
     void featuresFollowEdits();
     void thresholdKeepsTheBest();
     void searchOffTheCallingThread();
@@ -259,6 +262,55 @@ void tst_InkMatch::candidatesAreRunsWithoutBreaks()
     QCOMPARE(starts, QList<int>({ 2, 7 }));
     QVERIFY(search(ab, page.mid(0, 1)).isEmpty());
     QVERIFY(search({ TavroChar(QStringLiteral(" ")) }, page).isEmpty());
+}
+
+void tst_InkMatch::oddGlyphsMatchThemselves_data()
+{
+    QTest::addColumn<QPolygon>("points");
+    QTest::addColumn<int>("bits"); // connection bits, all set but bit 0; -1: one per point
+    QTest::addColumn<int>("referenceHeight");
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    QTest::newRow("one point") << QPolygon({ QPoint(5, 5) }) << -1 << 100;
+    QTest::newRow("a tap") << QPolygon({ QPoint(5, 5), QPoint(5, 5) }) << -1 << 100;
+    QTest::newRow("no bits") << QPolygon({ QPoint(0, 0), QPoint(30, 40), QPoint(60, 0) }) << 0
+                             << 100;
+    QTest::newRow("more bits than points")
+        << QPolygon({ QPoint(0, 0), QPoint(30, 40), QPoint(60, 0) }) << 9 << 100;
+    QTest::newRow("a dash") << QPolygon({ QPoint(0, 0), QPoint(300, 0) }) << -1 << 100;
+    QTest::newRow("a stroke down") << QPolygon({ QPoint(0, 0), QPoint(0, 300) }) << -1 << 0;
+    QTest::newRow("the ends of the plane") << QPolygon(
+        { QPoint(least, least), QPoint(most, most), QPoint(least, most), QPoint(most, least) })
+                                           << -1 << -5;
+    QPolygon zigzag;
+    for (int i = 0; i < 100000; ++i) {
+        zigzag.append(QPoint(i, (i % 7) * 13));
+    }
+    QTest::newRow("100,000 points") << zigzag << -1 << 100;
+}
+
+// Glyphs no writing surface makes but a page file may hold have features all the same,
+// and match themselves with a score of 1.
+void tst_InkMatch::oddGlyphsMatchThemselves()
+{
+    QFETCH(QPolygon, points);
+    QFETCH(int, bits);
+    QFETCH(int, referenceHeight);
+    QBitArray connections(bits < 0 ? points.size() : bits, true);
+    if (!connections.isEmpty()) {
+        connections.clearBit(0);
+    }
+    TavroChar glyph(referenceHeight);
+    glyph.setStroke(points, connections);
+    const GlyphFeatures features(glyph);
+    QVERIFY(features.isGlyph());
+    QVERIFY(int(features.samples().size()) >= GlyphFeatures::MinimumSamples);
+    QVERIFY(int(features.samples().size()) <= GlyphFeatures::MaximumSamples);
+    const QList<InkMatch> matches = search({ glyph }, { glyph, glyph });
+    QCOMPARE(matches.size(), 2);
+    QCOMPARE(matches.at(0).score, 1.0);
+    QCOMPARE(matches.at(1).score, 1.0);
+    QVERIFY(!GlyphFeatures(TavroChar(referenceHeight)).isGlyph());
 }
 
 // Features kept beside a document through its edits are those built afresh.
