@@ -165,15 +165,13 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
     double steepRise = 0;
     double steepRun = 0;
     for (int k = 1; k < count; ++k) {
-        if (segments[size_t(segmentOf[size_t(k - 1)])].inAir) {
-            continue;
-        }
         const double dx = positions[size_t(k)].x - positions[size_t(k - 1)].x;
         const double dy = positions[size_t(k)].y - positions[size_t(k - 1)].y - tilt * dx;
-        if (std::abs(dy) > SteepStroke * std::abs(dx)) {
-            steepRise += std::abs(dy);
-            steepRun += dy < 0 ? -dx : dx;
-        }
+        // Without branches: which steps are steep is anybody's guess.
+        const double steep = double(std::abs(dy) > SteepStroke * std::abs(dx))
+            * double(!segments[size_t(segmentOf[size_t(k - 1)])].inAir);
+        steepRise += steep * std::abs(dy);
+        steepRun += steep * (dy < 0 ? -dx : dx);
     }
     const double slant
         = steepRise > 0 ? std::clamp(steepRun / steepRise, -LargestSlant, LargestSlant) : 0.0;
@@ -187,10 +185,11 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
     const double spreadY = std::max({ spreadY0, spreadX0 * LeastRelativeSpread, 1e-6 });
     const double spreadX = std::max(spreadX0, spreadY * LeastRelativeSpread);
     const double scaleY = 1.0 / spreadY;
-    const double scaleX = 1.0
-        / (std::pow(spreadY, 1 - HorizontalSpreadWeight)
-           * std::pow(spreadX, HorizontalSpreadWeight));
-    m_aspect = float(std::log(spreadX / spreadY));
+    const double logSpreadX = std::log(spreadX);
+    const double logSpreadY = std::log(spreadY);
+    const double scaleX = std::exp(
+        -((1 - HorizontalSpreadWeight) * logSpreadY + HorizontalSpreadWeight * logSpreadX));
+    m_aspect = float(logSpreadX - logSpreadY);
 
     // Each segment's direction in the normalised frame, once.
     for (Segment &s : segments) {
