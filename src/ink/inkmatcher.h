@@ -10,7 +10,9 @@ class InkQuery;
 
 // Compares ink with ink. Two glyphs are compared by dynamic time warping of their
 // normalised paths (position and pen direction at every sample, within a band around the
-// diagonal), plus the differences of their proportions and of their path lengths. A run
+// diagonal), the cost taken over the costliest stretch of the warping path, where a
+// different letter inside a word shows; plus the differences of their proportions and of
+// their path lengths. A run
 // of glyphs is compared glyph by glyph: the mean of the glyph distances, raised towards
 // the worst one so that one wrong letter in a word is not averaged away, plus the
 // difference of the glyphs' heights relative to each other. A distance becomes a score in
@@ -24,9 +26,10 @@ public:
         double direction = 1.0;
         // Band of the warping, as a fraction of the longer path.
         double band = 0.1;
-        // How far a glyph's distance goes from its mean along the path towards its mean
-        // over the costliest stretch of the path, that stretch being this part of it.
+        // How far a glyph's distance goes from the mean cost along the whole path (0)
+        // towards the mean cost over its costliest stretch (1)...
         double local = 1.0;
+        // ...that stretch being this fraction of the path's cells.
         double localWindow = 0.2;
         // Difference of the logs of the proportions.
         double aspect = 0.1;

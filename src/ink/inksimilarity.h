@@ -5,7 +5,7 @@
 // tavro-find's.
 constexpr double DefaultInkThreshold = 0.5;
 
-// A strict … loose control of SimilaritySteps + 1 positions, 0 the strictest. The middle
+// A strict … loose control of Steps + 1 positions, 0 the strictest. The middle
 // position is the default threshold.
 namespace InkSimilarity {
 
