@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -107,7 +108,7 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
     const double boxHeight = std::max({ bottom - top, (right - left) * LeastRelativeSpread, 1.0 });
     const int count = std::clamp(int(std::lround(totalLength / boxHeight * SamplesPerHeight)),
                                  MinimumSamples, MaximumSamples);
-    m_samples.resize(static_cast<size_t>(count));
+    m_samples = QList<InkSample>(count);
     if (segments.empty()) {
         // A dot: every sample at the centre, going nowhere.
         return;
@@ -201,12 +202,13 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
         s.directionX = norm > 0 ? quantise(dirX / norm, scale) : 0;
         s.directionY = norm > 0 ? quantise(dirY / norm, scale) : 0;
     }
+    InkSample *samples = m_samples.data();
     for (int k = 0; k < count; ++k) {
         const double x = positions[size_t(k)].x - meanX;
         const double y = positions[size_t(k)].y - meanY;
         const double levelY = y - tilt * x;
         const Segment &s = segments[size_t(segmentOf[size_t(k)])];
-        InkSample &sample = m_samples[size_t(k)];
+        InkSample &sample = samples[k];
         sample.x = quantise((x - slant * levelY) * scaleX, InkSample::PositionScale);
         sample.y = quantise(levelY * scaleY, InkSample::PositionScale);
         sample.dx = s.directionX;

@@ -1,9 +1,7 @@
 #ifndef GLYPHFEATURES_H
 #define GLYPHFEATURES_H
 
-#include <QtGlobal>
-
-#include <vector>
+#include <QList>
 
 class TavroChar;
 
@@ -22,6 +20,8 @@ struct InkSample
     qint8 dy = 0;
 };
 
+Q_DECLARE_TYPEINFO(InkSample, Q_PRIMITIVE_TYPE);
+
 // What the ink matcher compares of one character, computed once when the character is
 // loaded or written. A glyph's path (its traces joined by the pen's moves through the air,
 // so that a trace broken by a lifted pen reads as the unbroken one) is resampled at equal
@@ -39,8 +39,9 @@ public:
     GlyphFeatures() = default;
     explicit GlyphFeatures(const TavroChar &character);
 
-    bool isGlyph() const { return !m_samples.empty(); }
-    const std::vector<InkSample> &samples() const { return m_samples; }
+    bool isGlyph() const { return !m_samples.isEmpty(); }
+    // Shared between copies, so copying a page's features costs no more than a count.
+    const QList<InkSample> &samples() const { return m_samples; }
     // Natural log of the unslanted glyph's horizontal over its vertical spread.
     float aspect() const { return m_aspect; }
     // The glyph's box height in the pixels it was written in, at least 1: only its ratio
@@ -48,7 +49,7 @@ public:
     float height() const { return m_height; }
 
 private:
-    std::vector<InkSample> m_samples;
+    QList<InkSample> m_samples;
     float m_aspect = 0;
     float m_height = 1;
 };

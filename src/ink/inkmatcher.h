@@ -95,7 +95,7 @@ private:
     double lowerBound(const GlyphFeatures &a, const QueryBounds::Envelope &envelope,
                       const GlyphFeatures &b, double limit) const;
     double proportions(const GlyphFeatures &a, const GlyphFeatures &b) const;
-    double warpingDistance(const std::vector<InkSample> &a, const std::vector<InkSample> &b,
+    double warpingDistance(const QList<InkSample> &a, const QList<InkSample> &b,
                            double limit) const;
 
     Weights m_weights;

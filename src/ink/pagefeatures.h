@@ -13,7 +13,8 @@ class TavroDocument;
 // The features of every character of one page, index for index, kept beside the page so
 // that a search computes none of them. Built once when the page is loaded (on every core),
 // then kept current through the edits of the page: only the characters an edit touched are
-// computed again.
+// computed again. Copies share every glyph's samples, so a search may go on with a copy
+// while the original follows the page (a copy costs a reference count a character).
 class PageFeatures
 {
 public:
