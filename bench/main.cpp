@@ -11,6 +11,7 @@
 #include "benchclipboard.h"
 #include "benchedit.h"
 #include "benchexport.h"
+#include "benchfind.h"
 #include "benchpages.h"
 #include "benchrepaint.h"
 #include "benchscroll.h"
@@ -580,6 +581,9 @@ void registerBenchmarks()
     addSwinging("ViewRepaint_BlitWholeCanvas", blitWholeCanvas);
     add("ViewRepaint_Commit_1000000GlyphsWithBar", commitOnLongPageWithBar);
     add("ViewRepaint_Commit_1000GlyphsWithoutBar", commitOnShortPageWithoutBar);
+    add("Find_100000Glyphs", find100000Glyphs);
+    add("Find_1000000Glyphs", find1000000Glyphs);
+    add("Find_Features_100000Glyphs", features100000Glyphs);
 }
 
 } // namespace
@@ -689,6 +693,12 @@ int main(int argc, char *argv[])
           ratio(times, "ViewRepaint_Commit_1000000GlyphsWithBar",
                 "ViewRepaint_Commit_1000GlyphsWithoutBar"),
           1.2 },
+        { "find of a 3-glyph query on 100,000 glyphs, features ready / load of the page",
+          ratio(times, "Find_100000Glyphs", "Load_100000Glyphs"), 1 },
+        { "features of 100,000 glyphs / load of the page",
+          ratio(times, "Find_Features_100000Glyphs", "Load_100000Glyphs"), 1 },
+        { "find of a 3-glyph query on 1,000,000 glyphs / on 100,000",
+          ratio(times, "Find_1000000Glyphs", "Find_100000Glyphs"), 12 },
         { "pen move on 10,000 characters with autosave / without",
           ratio(times, "Autosave_PenMove_Saving", "Autosave_PenMove_NotSaving"), 1.1 },
         { "glyph commit on 10,000 characters with autosave / without",

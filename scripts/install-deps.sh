@@ -13,6 +13,7 @@ packages=(
     xvfb xdotool openbox x11-utils
     desktop-file-utils
     qpdf poppler-utils
+    hershey-fonts-data
 )
 
 missing=()

@@ -63,13 +63,15 @@ void tst_Install::installsIntoTheStandardPlaces()
     const QStringList expected = {
         QStringLiteral("usr/bin/tavro"),
         QStringLiteral("usr/bin/tavro-export"),
+        QStringLiteral("usr/bin/tavro-find"),
         QStringLiteral("usr/share/applications/tavro.desktop"),
         QStringLiteral("usr/share/icons/hicolor/scalable/apps/tavro.svg"),
     };
     QCOMPARE(installed, expected);
 
     const QString root = destination.path() + QStringLiteral("/usr");
-    for (const QString &program : { QStringLiteral("tavro"), QStringLiteral("tavro-export") }) {
+    for (const QString &program :
+         { QStringLiteral("tavro"), QStringLiteral("tavro-export"), QStringLiteral("tavro-find") }) {
         QVERIFY(QFileInfo(root + QStringLiteral("/bin/") + program).isExecutable());
     }
     QByteArray version;

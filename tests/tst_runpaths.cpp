@@ -48,6 +48,7 @@ void tst_RunPaths::noEmptyEntry_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("tavro (built)") << QStringLiteral(TAVRO_PATH);
     QTest::newRow("tavro-export (built)") << QStringLiteral(TAVRO_EXPORT_PATH);
+    QTest::newRow("tavro-find (built)") << QStringLiteral(TAVRO_FIND_PATH);
     QTest::newRow("a test (built)") << QCoreApplication::applicationFilePath();
 
     // What an install puts in place, with the paths the install gives it.
@@ -59,7 +60,8 @@ void tst_RunPaths::noEmptyEntry_data()
     QVERIFY(install.waitForFinished(60000));
     QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
     const QDir bin(m_installed.filePath(QStringLiteral("bin")));
-    for (const QString &name : { QStringLiteral("tavro"), QStringLiteral("tavro-export") }) {
+    for (const QString &name :
+         { QStringLiteral("tavro"), QStringLiteral("tavro-export"), QStringLiteral("tavro-find") }) {
         QVERIFY(bin.exists(name));
         QTest::newRow(qPrintable(name + QStringLiteral(" (installed)"))) << bin.filePath(name);
     }
