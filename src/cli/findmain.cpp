@@ -1,8 +1,8 @@
 // tavro-find: where a handwritten word was written, on page files, without a window.
 
 #include "findoptions.h"
-#include "findsource.h"
 #include "inksearch.h"
+#include "loadedpage.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -58,12 +58,12 @@ int main(int argc, char *argv[])
     }
     const FindOptions &options = parsed.options;
 
-    const FindSource querySource = FindSource::load(options.queryPath);
+    const LoadedPage querySource = loadPage(options.queryPath);
     if (!querySource.isUsable()) {
         return usageError(querySource.error());
     }
     if (querySource.isDamaged()) {
-        reportError(querySource.damageNotice());
+        reportError(querySource.damageNotice(QStringLiteral("searched")));
     }
     const InkQuery query(querySource.document.characters());
     if (query.isEmpty()) {
@@ -76,13 +76,13 @@ int main(int argc, char *argv[])
     QList<InkSearch::Page> pages;
     QStringList searchedPaths;
     for (const QString &path : options.pagePaths) {
-        FindSource page = FindSource::load(path);
+        LoadedPage page = loadPage(path);
         if (!page.isUsable()) {
             reportError(page.error());
             continue;
         }
         if (page.isDamaged()) {
-            reportError(page.damageNotice());
+            reportError(page.damageNotice(QStringLiteral("searched")));
         }
         pages.append(std::make_shared<const PageFeatures>(page.document));
         searchedPaths.append(path);

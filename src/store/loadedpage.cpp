@@ -29,15 +29,15 @@ QString LoadedPage::error() const
     return describe(path, QStringLiteral("is not a page file: the file %1").arg(read.reason));
 }
 
-QString LoadedPage::damageNotice() const
+QString LoadedPage::damageNotice(const QString &used) const
 {
     if (!isDamaged()) {
         return QString();
     }
     return describe(path,
-                    QStringLiteral("damaged at byte %1: the file %2; exported what comes before")
+                    QStringLiteral("damaged at byte %1: the file %2; %3 what comes before")
                         .arg(read.damageOffset)
-                        .arg(read.reason));
+                        .arg(read.reason, used));
 }
 
 LoadedPage loadPage(const QString &path)

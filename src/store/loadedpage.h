@@ -19,9 +19,9 @@ struct LoadedPage
     bool isDamaged() const { return read.status == PageReadResult::Damaged && !read.readNothing(); }
     // Why nothing of it can be exported; empty when it is usable.
     QString error() const;
-    // For a page read in part: that the file is damaged, where, and that the rest is left
-    // out. Empty otherwise.
-    QString damageNotice() const;
+    // For a page read in part: that the file is damaged, where, and that only what comes
+    // before was used ("exported", "searched"). Empty otherwise.
+    QString damageNotice(const QString &used = QStringLiteral("exported")) const;
 };
 
 // The page file at path, read as the window and tavro-export read every page.
