@@ -1,5 +1,5 @@
 // PDF sheets (render/pdfsheetwriter, paperlayout, sheetpainter) and printing
-// (render/sheetprinting), read back with qpdf and poppler: the files pass qpdf's check, the
+// (app/sheetprinting), read back with qpdf and poppler: the files pass qpdf's check, the
 // sheets have the paper's size and margins and hold whole lines, paper shows only the ink,
 // and the fit layout renders as the page picture does, within a pixel.
 #include "pageimage.h"
