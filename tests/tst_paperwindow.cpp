@@ -351,8 +351,8 @@ void tst_PaperWindow::viewOptionsAreOffByDefault()
              design);
 }
 
-// With the option on, every line of every page's view breaks at a space, and no line starts
-// with one; the cursor and taps follow the new lines.
+// With the option on, every line of every page's view (and of the memo's preview) breaks at
+// a space, and no line starts with one; the cursor and taps follow the new lines.
 void tst_PaperWindow::wrapWholeWordsOnEveryPage()
 {
     QVERIFY(writeInk(0, words()));
@@ -390,6 +390,13 @@ void tst_PaperWindow::wrapWholeWordsOnEveryPage()
         QCOMPARE(page->cursorIndex(), second);
         QCOMPARE(page->cursorPos(), QPoint(0, 2 * pitch - 1));
     }
+    // The memo's preview sets the page by the same rule, and is as tall as its lines.
+    runMemoDialog(*m_window, m_watchers.get(), [](TavroMemo *memo) {
+        TavroWidget *preview = memo->view()->preview();
+        QVERIFY(preview->pageOptions().wrapWholeWords);
+        const qint64 pitch = preview->charHeight() + preview->charHeight() / 4;
+        QCOMPARE(qint64(preview->height()), preview->pageLayout().lineCount() * pitch);
+    });
 }
 
 // Smooth ink antialiases the view's glyphs and, while on, the exported image's.
