@@ -164,11 +164,12 @@ void TestMainWindow::menuHoldsTheEntriesInOrder()
     QVERIFY(!menuBars.first()->isNativeMenuBar());
     QVERIFY(qobject_cast<QPEToolBar *>(menuBars.first()->parentWidget()));
 
-    // "Edit" (Undo, Redo) goes beside the design's menu; tst_undo checks it.
+    // "Edit" (Undo, Redo) goes beside the design's menu, as tst_undo checks, then "View".
     const QList<QAction *> top = menuBars.first()->actions();
-    QCOMPARE(top.size(), 2);
+    QCOMPARE(top.size(), 3);
     QCOMPARE(top.first()->text(), QString("Menu"));
     QCOMPARE(top.at(1)->text(), QString("Edit"));
+    QCOMPARE(top.at(2)->text(), QString("&View"));
     QMenu *menu = top.first()->menu();
     QVERIFY(menu);
     QCOMPARE(menu->parent(), &window);
@@ -181,10 +182,10 @@ void TestMainWindow::menuHoldsTheEntriesInOrder()
         }
     }
     // The design's entries come first, in its order; the ones added follow them.
-    QCOMPARE(
-        entries,
-        (QStringList { "New Page", "Del Page", "Clear Page", "---", "Size", "Export PNG", "Memo",
-                       "---", "Export PDF…", "---", "Next Page", "Previous Page", "---", "Quit" }));
+    QCOMPARE(entries,
+             (QStringList { "New Page", "Del Page", "Clear Page", "---", "Size", "Export PNG",
+                            "Memo", "---", "Export PDF…", "Print…", "---", "Next Page",
+                            "Previous Page", "---", "Quit" }));
 
     QMenu *sizeMenu = menu->actions().at(4)->menu();
     QVERIFY(sizeMenu);

@@ -1,11 +1,12 @@
 // PDF sheets (render/pdfsheetwriter, paperlayout, sheetpainter) and printing
-// (render/sheetprinting), read back with qpdf and poppler: the files pass qpdf's check, the
+// (app/sheetprinting), read back with qpdf and poppler: the files pass qpdf's check, the
 // sheets have the paper's size and margins and hold whole lines, paper shows only the ink,
 // and the fit layout renders as the page picture does, within a pixel.
 #include "pageimage.h"
 #include "pagepaint.h"
 #include "pagepdf.h"
 #include "paperlayout.h"
+#include "pdftesting.h"
 #include "sheetprinting.h"
 #include "tavrodocument.h"
 
@@ -86,58 +87,6 @@ TavroDocument pageOfOddGlyphs()
         document.insertAt(document.count() - 1, c);
     }
     return document;
-}
-
-struct Tool
-{
-    int exitCode = -1;
-    QByteArray output;
-};
-
-Tool runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Tool tool;
-    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
-        tool.exitCode = process.exitCode();
-    }
-    tool.output = process.readAll();
-    return tool;
-}
-
-// Page sizes as pdfinfo reads them, in points.
-QList<QSizeF> pdfinfoSizes(const QString &path)
-{
-    const Tool info = runTool(QStringLiteral("pdfinfo"),
-                              { QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                QStringLiteral("100000"), path });
-    static const QRegularExpression size(
-        QStringLiteral(R"(Page\s+\d+\s+size:\s+([0-9.]+) x ([0-9.]+) pts)"));
-    QList<QSizeF> sizes;
-    auto matches = size.globalMatch(QString::fromLatin1(info.output));
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        sizes.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()));
-    }
-    return sizes;
-}
-
-// One sheet as poppler renders it at 72 dots per inch, one pixel a point, unsmoothed.
-QImage renderSheet(const QString &path, int sheet, const QString &folder)
-{
-    const QString stem = folder + QStringLiteral("/sheet");
-    const Tool render = runTool(
-        QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-aa"), QStringLiteral("no"),
-          QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-f"),
-          QString::number(sheet), QStringLiteral("-l"), QString::number(sheet),
-          QStringLiteral("-singlefile"), QStringLiteral("-png"), path, stem });
-    if (render.exitCode != 0) {
-        return QImage();
-    }
-    return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
 bool isInk(QRgb pixel)

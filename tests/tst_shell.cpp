@@ -10,6 +10,7 @@
 #include "windowtesting.h"
 
 #include <QActionGroup>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -704,6 +705,8 @@ void tst_Shell::exportPdfWritesEveryPageInOrder()
     QString sizesTitle;
     whenModal<TavroExportDialog>(m_watchers.get(), [&](TavroExportDialog *dialog) {
         sizesTitle = dialog->windowTitle();
+        // The picture's own layout, whose sheets are as wide as the width box says.
+        dialog->paperBox()->setCurrentIndex(dialog->paperBox()->findData(int(Paper::Fit)));
         dialog->widthBox()->setValue(300);
         dialog->charHeightBox()->setValue(charHeight);
         dialog->okButton()->click();

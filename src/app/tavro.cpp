@@ -7,6 +7,7 @@
 #include "tavromainmenu.h"
 #include "tavropagetabs.h"
 #include "tavrostatus.h"
+#include "tavroviewoptions.h"
 #include "tavrowidget.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_sizeGroup = TavroMainMenu::build(this, menuBar->actions().constFirst()->menu());
     m_history = new TavroHistoryActions(this, [this] { return m_currentPage; });
     m_history->addMenu(menuBar);
+    m_viewOptions = new TavroViewOptions(this);
+    m_viewOptions->addMenu(menuBar);
 
     // Tool bars are fixed in place, as the menu tool bar is.
     auto *buttonToolBar = new QPEToolBar(this);
@@ -49,11 +52,18 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_pageTabs
         = std::make_unique<TavroPageTabs>(m_tabs, m_session.get(), [this](TavroWidget *page) {
               setPageSize(page, 16);
+              page->setPageOptions(m_viewOptions->options());
               m_buttons->connectPage(page);
               connect(page, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
               m_history->addHistory(page->editor());
           });
     connectSession();
+    connect(m_viewOptions, &TavroViewOptions::optionsChanged, this,
+            [this](const PageOptions &options) {
+                for (int n = 0; n < pageCount(); ++n) {
+                    m_pageTabs->page(n)->setPageOptions(options);
+                }
+            });
     // Page 0 always exists; further pages follow for as long as their files do. The first
     // missing number ends the search, so files with higher numbers stay unseen.
     m_session->open();
@@ -299,5 +309,12 @@ void Tavro::slotPdf()
 {
     if (m_currentPage) {
         m_exports->exportPdf(m_currentPage);
+    }
+}
+
+void Tavro::slotPrint()
+{
+    if (m_currentPage) {
+        m_print.print(m_currentPage);
     }
 }

@@ -7,6 +7,7 @@
 #include "tavrohistoryactions.h"
 #include "tavromemoaction.h"
 #include "tavropageboxes.h"
+#include "tavroprintaction.h"
 #include "tavrowidget.h"
 
 #include <QMainWindow>
@@ -25,6 +26,7 @@ QT_END_NAMESPACE
 
 class TavroPageTabs;
 class TavroStatus;
+class TavroViewOptions;
 
 // The main window: the menu and button tool bars and one tab per page of its page session,
 // whose one document always holds the page on the current tab. The window shows the
@@ -65,6 +67,10 @@ public:
     PageAutosaver *autosaver() const { return m_session->autosaver(); }
     // Opens the memo dialog; its timing can be set.
     TavroMemoAction &memoAction() { return m_memo; }
+    // "Print…", with its printer seam.
+    const TavroPrintAction &printAction() const { return m_print; }
+    // The "View" menu's options, which every page is shown with.
+    TavroViewOptions *viewOptions() const { return m_viewOptions; }
 
 public slots:
     void slotPoint();
@@ -81,6 +87,8 @@ public slots:
     void slotPreviousPage();
     // Every page, in tab order, into one PDF file that a file dialog names.
     void slotPdf();
+    // The page shown or every page on a printer the print dialog chooses.
+    void slotPrint();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,6 +114,8 @@ private:
     TavroPageBoxes m_boxes { this };
     TavroMemoAction m_memo { this };
     std::unique_ptr<TavroExportActions> m_exports;
+    TavroPrintAction m_print { this, m_session.get() };
+    TavroViewOptions *m_viewOptions = nullptr;
     TavroHistoryActions *m_history = nullptr;
     // Null for a moment while the page shown is being deleted.
     QPointer<TavroWidget> m_currentPage;

@@ -5,6 +5,7 @@
 #include "pagepng.h"
 #include "pagesession.h"
 #include "tavroexportdialog.h"
+#include "tavroexportpages.h"
 #include "tavropaths.h"
 #include "tavrostatus.h"
 #include "tavrowidget.h"
@@ -34,17 +35,21 @@ void TavroExportActions::exportPng(TavroWidget *page) const
         return;
     }
     // The same writer as tavro-export's: for the same page, width and character height the
-    // two give the same file.
+    // two give the same file. As the page is shown: the view's options hold for the image
+    // while they are on.
+    PngWriteOptions options;
+    options.page = page->pageOptions();
     QString problem;
     PagePngStatus status = PagePngStatus::WriteFailed;
     // The folder is made when it is missing, and the old file stays whole until the new
     // one is complete.
     if (QDir().mkpath(imageFolder())) {
-        const StoreResult written = AtomicFile::write(imagePath(), [&](QIODevice &device, QString &) {
-            status = writePagePng(*m_session->document(), dialog.imageWidth(), dialog.charHeight(),
-                                  device);
-            return status == PagePngStatus::Written;
-        });
+        const StoreResult written
+            = AtomicFile::write(imagePath(), [&](QIODevice &device, QString &) {
+                  status = writePagePng(*m_session->document(), dialog.imageWidth(),
+                                        dialog.charHeight(), device, options);
+                  return status == PagePngStatus::Written;
+              });
         if (!written.ok() && status == PagePngStatus::Written) {
             status = PagePngStatus::WriteFailed;
         }
@@ -74,6 +79,7 @@ void TavroExportActions::exportPdf(TavroWidget *page) const
 
     TavroExportDialog sizes(m_window, page->width());
     sizes.setWindowTitle(QStringLiteral("Export PDF"));
+    sizes.addPaperChoice(defaultPaper());
     if (sizes.exec() != QDialog::Accepted) {
         return;
     }
@@ -89,41 +95,28 @@ void TavroExportActions::exportPdf(TavroWidget *page) const
     }
     const QString path = files.selectedFiles().constFirst();
 
-    // A page of which nothing can be read would be a blank page of the PDF that looks like
-    // an empty one; it goes in only as a gap the user agreed to.
-    QList<TavroDocument> pages;
-    QStringList unreadable;
-    const std::vector<LoadedPage> loaded = m_session->pagesForExport();
-    for (size_t n = 0; n < loaded.size(); ++n) {
-        if (loaded[n].isUsable()) {
-            pages.append(loaded[n].document);
-        } else {
-            unreadable << QStringLiteral("Page %1 cannot be read: its file %2 %3.")
-                              .arg(QString::number(n), QDir::toNativeSeparators(loaded[n].path),
-                                   loaded[n].read.reason);
-        }
-    }
-    if (!unreadable.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Export PDF"),
-                        QStringLiteral("%1\nWrite the PDF %2 without %3?")
-                            .arg(unreadable.join(QLatin1Char('\n')), QDir::toNativeSeparators(path),
-                                 unreadable.size() == 1 ? QStringLiteral("that page")
-                                                        : QStringLiteral("those pages")),
-                        QMessageBox::Ok | QMessageBox::Cancel, m_window);
-        box.setObjectName(QStringLiteral("tavro/pdfUnreadable"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
-        if (box.exec() != QMessageBox::Ok) {
-            return;
-        }
+    const std::optional<QList<TavroDocument>> pages
+        = gatherExportPages(m_window, *m_session, QStringLiteral("Export PDF"),
+                            "tavro/pdfUnreadable", [&path](const QString &which) {
+                                return QStringLiteral("Write the PDF %1 without %2?")
+                                    .arg(QDir::toNativeSeparators(path), which);
+                            });
+    if (!pages) {
+        return;
     }
 
+    PaperOptions paper;
+    paper.paper = sizes.paper();
+    paper.width = sizes.imageWidth();
+    paper.charHeight = sizes.charHeight();
+    paper.ruledLines = sizes.ruledLines();
+    paper.page = page->pageOptions();
     QString problem;
-    if (pages.isEmpty()) {
+    if (pages->isEmpty()) {
         problem = QStringLiteral("no page could be read");
     } else {
         const StoreResult written = AtomicFile::write(path, [&](QIODevice &device, QString &why) {
-            return writePagesPdf(pages, sizes.imageWidth(), sizes.charHeight(), device, why);
+            return writePagesPdf(*pages, paper, device, why);
         });
         problem = written.reason();
     }

@@ -13,7 +13,9 @@ class TavroWidget;
 
 // "Export PNG" and "Export PDF…": the page shown as one image, or every page as one PDF,
 // drawn by the same writers as tavro-export's, with the PDF's pages gathered as it gathers
-// them. Asks for width and character height, tells what went wrong and why.
+// them, each set and drawn with the view's options. Asks for width and character height (and
+// for the PDF the paper, the locale's by default, and the ruled lines), tells what went wrong
+// and why.
 class TavroExportActions
 {
 public:

@@ -1,5 +1,7 @@
 #include "tavroexportdialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -33,6 +35,7 @@ TavroExportDialog::TavroExportDialog(QWidget *parent, int pageWidth)
     m_charHeightBox = spinBox(this, MinimumCharHeight, MaximumCharHeight, MinimumCharHeight);
 
     auto *grid = new QGridLayout;
+    m_grid = grid;
     grid->addWidget(new QLabel(QStringLiteral("width"), this), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("char height"), this), 0, 1);
     grid->addWidget(m_widthBox, 1, 0);
@@ -60,4 +63,46 @@ int TavroExportDialog::imageWidth() const
 int TavroExportDialog::charHeight() const
 {
     return m_charHeightBox->value();
+}
+
+void TavroExportDialog::addPaperChoice(Paper initial)
+{
+    if (m_paperBox) {
+        return;
+    }
+    m_paperBox = new QComboBox(this);
+    m_paperBox->addItem(QStringLiteral("A4"), int(Paper::A4));
+    m_paperBox->addItem(QStringLiteral("Letter"), int(Paper::Letter));
+    m_paperBox->addItem(QStringLiteral("Fit page"), int(Paper::Fit));
+    m_paperBox->setCurrentIndex(m_paperBox->findData(int(initial)));
+    m_ruledLinesBox = new QCheckBox(QStringLiteral("Ruled lines"), this);
+    m_ruledLinesBox->setChecked(true);
+
+    m_grid->addWidget(new QLabel(QStringLiteral("paper"), this), 2, 0);
+    m_grid->addWidget(m_paperBox, 3, 0);
+    m_grid->addWidget(m_ruledLinesBox, 3, 1);
+    // Tab goes from the boxes above on to the new ones, then to the buttons.
+    setTabOrder(m_charHeightBox, m_paperBox);
+    setTabOrder(m_paperBox, m_ruledLinesBox);
+    connect(m_paperBox, &QComboBox::currentIndexChanged, this, &TavroExportDialog::followPaper);
+    followPaper();
+}
+
+Paper TavroExportDialog::paper() const
+{
+    return m_paperBox ? Paper(m_paperBox->currentData().toInt()) : Paper::Fit;
+}
+
+bool TavroExportDialog::ruledLines() const
+{
+    return m_ruledLinesBox == nullptr || m_ruledLinesBox->isChecked();
+}
+
+void TavroExportDialog::followPaper()
+{
+    const bool onPaper = paper() != Paper::Fit;
+    m_widthBox->setEnabled(!onPaper);
+    // The picture of Fit shows its ruled lines as the page does.
+    m_ruledLinesBox->setEnabled(onPaper);
+    m_charHeightBox->setSuffix(onPaper ? QStringLiteral(" pt") : QStringLiteral(" px"));
 }

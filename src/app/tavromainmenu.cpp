@@ -55,6 +55,8 @@ QActionGroup *TavroMainMenu::build(Tavro *window, QMenu *menu)
     // Every page in one file, beside the design's one-page picture.
     add(QStringLiteral("Export PDF…"), &Tavro::slotPdf, "exportPdfAction",
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E) });
+    add(QStringLiteral("Print…"), &Tavro::slotPrint, "printAction",
+        QKeySequence::keyBindings(QKeySequence::Print));
     menu->addSeparator();
     add(QStringLiteral("Next Page"), &Tavro::slotNextPage, "nextPageAction",
         QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_PageDown) }

@@ -54,6 +54,12 @@ TavroMemoView::TavroMemoView(QWidget *parent, TavroDocument *document, int charH
     fitPreview();
 }
 
+void TavroMemoView::setPageOptions(const PageOptions &options)
+{
+    m_preview->setPageOptions(options);
+    fitPreview();
+}
+
 void TavroMemoView::resizeEvent(QResizeEvent *event)
 {
     fitPreview();
@@ -63,7 +69,9 @@ void TavroMemoView::resizeEvent(QResizeEvent *event)
 void TavroMemoView::fitPreview()
 {
     // The preview shows the page as the export pictures it, at the viewport's width.
-    const qint64 height = pageGeometry(*m_document, viewport()->width(), m_charHeight).height();
+    const qint64 height
+        = pageGeometry(*m_document, viewport()->width(), m_charHeight, m_preview->pageOptions())
+              .height();
     // A page too long for one widget is cut at the largest height a widget may have.
     m_preview->setFixedSize(viewport()->width(), int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
 }

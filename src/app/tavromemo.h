@@ -2,6 +2,7 @@
 #define TAVROMEMO_H
 
 #include "memofile.h"
+#include "pageoptions.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -27,6 +28,8 @@ public:
 
     TavroWidget *preview() const { return m_preview; }
     int charHeight() const { return m_charHeight; }
+    // The page set and drawn as the window's pages are ("Wrap Whole Words", "Smooth Ink").
+    void setPageOptions(const PageOptions &options);
 
 protected:
     // Also delivered for resizes of the viewport: sizes the preview to the lines it needs.

@@ -9,6 +9,7 @@ void TavroMemoAction::run(TavroWidget *page, TavroDocument *document) const
 
     TavroMemo memo(m_window, nullptr, page->pageNumber(), document, page->charHeight());
     memo.setTiming(m_timing);
+    memo.view()->setPageOptions(page->pageOptions());
     memo.showMaximized();
     // The memo is written as the dialog closes, however it closes.
     memo.exec();

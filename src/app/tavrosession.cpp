@@ -20,12 +20,16 @@ QString TavroSession::settingsPath()
     return homeFolder() + QLatin1String("/.config/tavro/tavro.conf");
 }
 
+bool TavroSession::settingsFileIsWritable()
+{
+    // A root run on a planted link would otherwise replace any file.
+    const FileStatus entry = FileStatus::ofEntry(settingsPath());
+    return !entry.isLink && (!entry.exists() || entry.kind == FileStatus::Regular);
+}
+
 bool TavroSession::save(const Tavro &window)
 {
-    // QSettings writes through a link and replaces whatever it leads to (a root run on a
-    // planted link replaces any file): the settings go only into a regular file or a new one.
-    const FileStatus entry = FileStatus::ofEntry(settingsPath());
-    if (entry.isLink || (entry.exists() && entry.kind != FileStatus::Regular)) {
+    if (!settingsFileIsWritable()) {
         return false;
     }
     QSettings settings(settingsPath(), QSettings::IniFormat);

@@ -155,10 +155,17 @@ QPoint PageLayout::paint(QPainter *painter, int cursor, int lineSpacing, int scr
         rightColumn = area.right();
     }
 
-    const QPen ruledPen(RuledLineColor, 1);
-    const QPen cursorPen(CursorColor, 1);
-    const QPen inkPen = glyphPen(InkColor, h, m_options);
-    const QPen cursorInkPen = glyphPen(CursorColor, h, m_options);
+    QPen ruledPen(RuledLineColor, 1);
+    QPen cursorPen(CursorColor, 1);
+    QPen inkPen = glyphPen(InkColor, h, m_options);
+    QPen cursorInkPen = glyphPen(CursorColor, h, m_options);
+    // On a canvas of a higher pixel ratio the one-pixel lines and the plain ink stay one
+    // device pixel wide (cosmetic pens); at ratio 1 they give the pixels of width 1. Smooth
+    // ink's pen grows with the painter's scale, as it does with the character height.
+    ruledPen.setCosmetic(true);
+    cursorPen.setCosmetic(true);
+    inkPen.setCosmetic(!m_options.smoothInk);
+    cursorInkPen.setCosmetic(!m_options.smoothInk);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);

@@ -23,6 +23,15 @@ const QColor PageColor(255, 255, 255);
 const QColor LiveInkColor(255, 0, 0);
 const QColor GuideColor(192, 192, 255);
 
+// One device pixel wide on a canvas of any pixel ratio; at ratio 1 the pixels of a pen of
+// width 1.
+QPen hairline(const QColor &colour)
+{
+    QPen pen(colour, 1);
+    pen.setCosmetic(true);
+    return pen;
+}
+
 } // namespace
 
 bool TavroWidget::CanvasView::operator==(const CanvasView &other) const
@@ -277,6 +286,17 @@ void TavroWidget::setTwoLineMode(bool on)
     repaintPage();
 }
 
+void TavroWidget::setPageOptions(const PageOptions &options)
+{
+    if (options == m_layout.options()) {
+        return;
+    }
+    m_layout.setOptions(options);
+    // Smooth ink changes pixels outside any changed line: only a full paint will do.
+    m_canvasView.reset();
+    repaintPage();
+}
+
 void TavroWidget::setDimensions(int charHeight, int charSpacing, int lineSpacing)
 {
     m_charHeight = charHeight;
@@ -457,7 +477,7 @@ void TavroWidget::drawLiveInk(const QPoint &from, const QPoint &to)
         return;
     }
     QPainter painter(&m_canvas);
-    painter.setPen(QPen(LiveInkColor, 1));
+    painter.setPen(hairline(LiveInkColor));
     painter.drawLine(from, to);
     painter.end();
 
@@ -511,7 +531,7 @@ void TavroWidget::paintPageOn(QPainter *painter)
     if (!m_readOnly && twoLineMode()) {
         const int w = surfaceWidth();
         const int h = height();
-        painter->setPen(QPen(GuideColor, 1));
+        painter->setPen(hairline(GuideColor));
         if (w >= h) {
             painter->drawLine(w / 2, 0, w / 2, h);
         } else {

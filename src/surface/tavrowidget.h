@@ -79,6 +79,10 @@ public:
     QScrollBar *scrollBar() const { return m_scrollBar; }
     // The flow as the widget paints it; its memory is the cache of this view.
     PageLayout &pageLayout() { return m_layout; }
+    // How the page is set and drawn ("Wrap Whole Words", "Smooth Ink"); a change flows the
+    // page again and repaints it, the cursor staying on its character.
+    const PageOptions &pageOptions() const { return m_layout.options(); }
+    void setPageOptions(const PageOptions &options);
 
     // The capture of the glyph being written; its settings (the commit delay among them)
     // may be changed. The widget feeds it the pen and commits what it finishes.
