@@ -3,7 +3,9 @@
 #include "pageeditor.h"
 #include "qpetoolbar.h"
 #include "resource.h"
+#include "tavrohelpmenu.h"
 #include "tavrohistoryactions.h"
+#include "tavrokeyboardreturn.h"
 #include "tavromainmenu.h"
 #include "tavropagetabs.h"
 #include "tavrostatus.h"
@@ -30,6 +32,9 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_sizeGroup = TavroMainMenu::build(this, menuBar->actions().constFirst()->menu());
     m_history = new TavroHistoryActions(this, [this] { return m_currentPage; });
     m_history->addMenu(menuBar);
+    (new TavroHelpMenu(this))->addMenu(menuBar);
+    // Escape in a menu, or a closed dialog, leaves the next key to the page.
+    new TavroKeyboardReturn(this, [this]() -> QWidget * { return m_currentPage; });
 
     // Tool bars are fixed in place, as the menu tool bar is.
     auto *buttonToolBar = new QPEToolBar(this);
@@ -248,7 +253,7 @@ void Tavro::followCurrentPage()
     m_status->showPage(n, pageCount(), height);
     const PageReadResult read = m_session->readOf(n);
     if (read.status == PageReadResult::Unreadable) {
-        m_status->showNotSaved(QStringLiteral("read-only, because its file %1").arg(read.reason));
+        m_status->showReadOnly(QStringLiteral("its file %1").arg(read.reason));
     }
     m_currentPage->setFocus();
 }

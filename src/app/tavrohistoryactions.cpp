@@ -61,7 +61,7 @@ TavroHistoryActions::TavroHistoryActions(QWidget *window,
 
 void TavroHistoryActions::addMenu(QMenuBar *menuBar)
 {
-    auto *editMenu = new QMenu(QStringLiteral("Edit"), m_window);
+    auto *editMenu = new QMenu(QStringLiteral("&Edit"), m_window);
     editMenu->addAction(m_undoAction);
     editMenu->addAction(m_redoAction);
     menuBar->addMenu(editMenu);

@@ -1,0 +1,103 @@
+#include "tavroelidedlabel.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+
+namespace {
+
+// The path in text as [start, end): from the first '/' that starts a word to the end of the
+// word holding the last '/'; empty when there is none. Paths may hold spaces.
+std::pair<int, int> pathSpan(const QString &text)
+{
+    int start = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('/') && (i == 0 || text.at(i - 1).isSpace())) {
+            start = i;
+            break;
+        }
+    }
+    if (start < 0) {
+        return { 0, 0 };
+    }
+    int end = int(text.lastIndexOf(QLatin1Char('/'))) + 1;
+    while (end < text.size() && !text.at(end).isSpace()) {
+        ++end;
+    }
+    // A sentence's full stop or colon right after the path is not part of it.
+    while (end > start + 1
+           && (text.at(end - 1) == QLatin1Char('.') || text.at(end - 1) == QLatin1Char(':')
+               || text.at(end - 1) == QLatin1Char(','))) {
+        --end;
+    }
+    return { start, end };
+}
+
+} // namespace
+
+TavroElidedLabel::TavroElidedLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void TavroElidedLabel::setFullText(const QString &text)
+{
+    setText(text);
+    setToolTip(text);
+}
+
+QString TavroElidedLabel::shownText() const
+{
+    return elide(text(), fontMetrics(), contentsRect().width());
+}
+
+QString TavroElidedLabel::elide(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    const auto [start, end] = pathSpan(text);
+    if (end > start) {
+        const QString before = text.left(start);
+        const QString after = text.mid(end);
+        const int room
+            = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+        // The path's first and last characters need room beside the ellipsis.
+        const QString path = text.mid(start, end - start);
+        if (room > metrics.horizontalAdvance(path.left(1) + QChar(0x2026) + path.right(1))) {
+            const QString fitted = before + metrics.elidedText(path, Qt::ElideMiddle, room) + after;
+            if (metrics.horizontalAdvance(fitted) <= width) {
+                return fitted;
+            }
+        }
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+QSize TavroElidedLabel::minimumSizeHint() const
+{
+    // A few characters and the ellipsis; the bar gives more when it has room.
+    const QMargins margins = contentsMargins();
+    const int least = fontMetrics().horizontalAdvance(text().left(8) + QChar(0x2026));
+    return QSize(qMin(least, QLabel::sizeHint().width() - margins.left() - margins.right())
+                     + margins.left() + margins.right(),
+                 QLabel::minimumSizeHint().height());
+}
+
+void TavroElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(),
+                          shownText(), foregroundRole());
+}
+
+void TavroElidedLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !text().isEmpty()) {
+        QToolTip::showText(mapToGlobal(QPoint(0, 0)), text(), this);
+    }
+    QLabel::mouseReleaseEvent(event);
+}
