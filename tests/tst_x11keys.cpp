@@ -54,6 +54,9 @@ void tst_X11Keys::undoAndRedoKeys_data()
         << QStringList { QStringLiteral("ctrl+z"), QStringLiteral("ctrl+z"),
                          QStringLiteral("ctrl+y") }
         << 1;
+    // The "Edit" menu from the keyboard: Alt+E opens it on "Undo", Return takes it.
+    QTest::newRow("Alt+E, Return")
+        << QStringList { QStringLiteral("alt+e"), QStringLiteral("Return") } << 1;
 }
 
 void tst_X11Keys::undoAndRedoKeys()

@@ -6,6 +6,7 @@
 #include "tavrohelpmenu.h"
 #include "tavrohistoryactions.h"
 #include "tavrokeyboardreturn.h"
+#include "tavrolockkeeper.h"
 #include "tavromainmenu.h"
 #include "tavropagetabs.h"
 #include "tavrostatus.h"
@@ -49,6 +50,14 @@ Tavro::Tavro(QWidget *parent, const char *name)
     setCentralWidget(m_tabs);
     m_status = new TavroStatus(this);
     m_exports = std::make_unique<TavroExportActions>(this, m_session.get(), m_status);
+    m_lockKeeper = new TavroLockKeeper(m_session.get(), this);
+    connect(m_lockKeeper, &TavroLockKeeper::stateChanged, this, [this] {
+        // Read-only until now, the page is as its file.
+        if (m_session->isWritable()) {
+            m_status->showSaved();
+        }
+        followCurrentPage();
+    });
     setWindowIcon(Resource::loadIcon(QStringLiteral("tavro/tavro")));
 
     m_pageTabs
@@ -81,13 +90,16 @@ Tavro::~Tavro()
 
 std::unique_ptr<Tavro> Tavro::open()
 {
-    std::unique_ptr<PageFolderLock> lock = PageSession::lockPages();
-    if (!lock) {
-        TavroPageBoxes(nullptr).tellOpenElsewhere(PageStore().pageFolder());
+    const QString folder = PageStore().pageFolder();
+    auto lock = std::make_unique<PageFolderLock>(folder);
+    const PageFolderLock::Attempt attempt = lock->tryAcquire();
+    if (attempt.outcome == PageFolderLock::HeldElsewhere) {
+        TavroPageBoxes(nullptr).tellOpenElsewhere(folder, attempt.reason);
         return nullptr;
     }
     auto window = std::make_unique<Tavro>();
     window->m_session->holdLock(std::move(lock));
+    window->m_lockKeeper->start(attempt);
     return window;
 }
 
@@ -185,7 +197,8 @@ void Tavro::slotNewPage()
 
 void Tavro::slotDeletePage()
 {
-    if (pageCount() == 1) {
+    // Without the folder's lock no file may be renamed or removed.
+    if (pageCount() == 1 || !m_session->isWritable()) {
         return;
     }
     // The commit timer would fire while the box is open anyway; committing first puts the
@@ -254,6 +267,8 @@ void Tavro::followCurrentPage()
     const PageReadResult read = m_session->readOf(n);
     if (read.status == PageReadResult::Unreadable) {
         m_status->showReadOnly(QStringLiteral("its file %1").arg(read.reason));
+    } else if (!m_session->isWritable()) {
+        m_status->showReadOnly(m_lockKeeper->reason());
     }
     m_currentPage->setFocus();
 }

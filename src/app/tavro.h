@@ -23,6 +23,7 @@ class QMenu;
 class QTabWidget;
 QT_END_NAMESPACE
 
+class TavroLockKeeper;
 class TavroPageTabs;
 class TavroStatus;
 
@@ -38,7 +39,8 @@ public:
     ~Tavro() override;
 
     // The window on the user's pages, holding their folder's lock; null, after a box that
-    // says so, when another running program has the same pages open.
+    // says so and names the holder, when another running program has the same pages open.
+    // When the lock cannot be taken yet, the pages are read-only until it can.
     static std::unique_ptr<Tavro> open();
 
     // The tab of page n, made for a new page after the last when n is the page count.
@@ -65,6 +67,8 @@ public:
     PageAutosaver *autosaver() const { return m_session->autosaver(); }
     // Opens the memo dialog; its timing can be set.
     TavroMemoAction &memoAction() { return m_memo; }
+    // The folder's lock as open() took it; tries it again while it is not taken.
+    TavroLockKeeper *lockKeeper() const { return m_lockKeeper; }
 
 public slots:
     void slotPoint();
@@ -116,6 +120,7 @@ private:
     // The size entries; the one marked is the current page's character height.
     QActionGroup *m_sizeGroup = nullptr;
     TavroStatus *m_status = nullptr;
+    TavroLockKeeper *m_lockKeeper = nullptr;
 };
 
 #endif // TAVRO_H

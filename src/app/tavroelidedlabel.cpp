@@ -60,21 +60,18 @@ QString TavroElidedLabel::elide(const QString &text, const QFontMetrics &metrics
         return text;
     }
     const auto [start, end] = pathSpan(text);
-    if (end > start) {
-        const QString before = text.left(start);
-        const QString after = text.mid(end);
-        const int room
-            = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
-        // The path's first and last characters need room beside the ellipsis.
-        const QString path = text.mid(start, end - start);
-        if (room > metrics.horizontalAdvance(path.left(1) + QChar(0x2026) + path.right(1))) {
-            const QString fitted = before + metrics.elidedText(path, Qt::ElideMiddle, room) + after;
-            if (metrics.horizontalAdvance(fitted) <= width) {
-                return fitted;
-            }
-        }
+    if (end <= start) {
+        return metrics.elidedText(text, Qt::ElideRight, width);
     }
-    return metrics.elidedText(text, Qt::ElideRight, width);
+    const QString before = text.left(start);
+    const QString path = text.mid(start, end - start);
+    const QString after = text.mid(end);
+    // The path keeps at least a third of the room, where its start and its end show; the
+    // words after it give way only when the rest is too short for that.
+    const int room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+    const int pathRoom = qMax(room, width / 3);
+    const QString fitted = before + metrics.elidedText(path, Qt::ElideMiddle, pathRoom) + after;
+    return metrics.elidedText(fitted, Qt::ElideRight, width);
 }
 
 QSize TavroElidedLabel::minimumSizeHint() const
@@ -98,6 +95,9 @@ void TavroElidedLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && !text().isEmpty()) {
         QToolTip::showText(mapToGlobal(QPoint(0, 0)), text(), this);
+        // Passed on to the bar, the click would take the tip away again.
+        event->accept();
+        return;
     }
     QLabel::mouseReleaseEvent(event);
 }

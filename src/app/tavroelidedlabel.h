@@ -24,7 +24,8 @@ public:
     QString shownText() const;
 
     // text fitted into width pixels of metrics: the path in it (from the first '/' to the
-    // end of the word holding the last one) is cut in its middle first, the rest at its end.
+    // end of the word holding the last one) is cut in its middle, down to a third of the
+    // width; only then is the rest cut at its end.
     static QString elide(const QString &text, const QFontMetrics &metrics, int width);
 
     QSize minimumSizeHint() const override;
