@@ -11,6 +11,7 @@
 #include "tavropagetabs.h"
 #include "tavrostatus.h"
 #include "tavrowidget.h"
+#include "tavrowritingsize.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -32,7 +33,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
     QMenuBar *const menuBar = TavroMainMenu::addMenuBar(this);
     m_sizeGroup = TavroMainMenu::build(this, menuBar->actions().constFirst()->menu());
     m_history = new TavroHistoryActions(this, [this] { return m_currentPage; });
-    m_history->addMenu(menuBar);
+    QMenu *const editMenu = m_history->addMenu(menuBar);
     (new TavroHelpMenu(this))->addMenu(menuBar);
     // Escape in a menu, or a closed dialog, leaves the next key to the page.
     new TavroKeyboardReturn(this, [this]() -> QWidget * { return m_currentPage; });
@@ -48,6 +49,9 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_tabs->setFocusPolicy(Qt::NoFocus);
     m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(m_tabs);
+    m_writingSize = new TavroWritingSize(this, m_tabs);
+    editMenu->addSeparator();
+    m_writingSize->addTo(editMenu);
     m_status = new TavroStatus(this);
     m_exports = std::make_unique<TavroExportActions>(this, m_session.get(), m_status);
     m_lockKeeper = new TavroLockKeeper(m_session.get(), this);
@@ -63,6 +67,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_pageTabs
         = std::make_unique<TavroPageTabs>(m_tabs, m_session.get(), [this](TavroWidget *page) {
               setPageSize(page, 16);
+              m_writingSize->applyTo(page);
               m_buttons->connectPage(page);
               connect(page, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
               m_history->addHistory(page->editor());

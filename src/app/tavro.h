@@ -26,6 +26,7 @@ QT_END_NAMESPACE
 class TavroLockKeeper;
 class TavroPageTabs;
 class TavroStatus;
+class TavroWritingSize;
 
 // The main window: the menu and button tool bars and one tab per page of its page session,
 // whose one document always holds the page on the current tab. The window shows the
@@ -69,6 +70,8 @@ public:
     TavroMemoAction &memoAction() { return m_memo; }
     // The folder's lock as open() took it; tries it again while it is not taken.
     TavroLockKeeper *lockKeeper() const { return m_lockKeeper; }
+    // The height new glyphs are scaled against, on every page.
+    TavroWritingSize *writingSize() const { return m_writingSize; }
 
 public slots:
     void slotPoint();
@@ -121,6 +124,7 @@ private:
     QActionGroup *m_sizeGroup = nullptr;
     TavroStatus *m_status = nullptr;
     TavroLockKeeper *m_lockKeeper = nullptr;
+    TavroWritingSize *m_writingSize = nullptr;
 };
 
 #endif // TAVRO_H

@@ -20,12 +20,17 @@ QString TavroSession::settingsPath()
     return homeFolder() + QLatin1String("/.config/tavro/tavro.conf");
 }
 
-bool TavroSession::save(const Tavro &window)
+bool TavroSession::settingsFileIsWritable()
 {
     // QSettings writes through a link and replaces whatever it leads to (a root run on a
     // planted link replaces any file): the settings go only into a regular file or a new one.
     const FileStatus entry = FileStatus::ofEntry(settingsPath());
-    if (entry.isLink || (entry.exists() && entry.kind != FileStatus::Regular)) {
+    return !entry.isLink && (!entry.exists() || entry.kind == FileStatus::Regular);
+}
+
+bool TavroSession::save(const Tavro &window)
+{
+    if (!settingsFileIsWritable()) {
         return false;
     }
     QSettings settings(settingsPath(), QSettings::IniFormat);

@@ -14,6 +14,9 @@ public:
     TavroSession() = delete;
 
     static QString settingsPath();
+    // Whether the settings may be written: only into a regular file or a new one, never
+    // through a link.
+    static bool settingsFileIsWritable();
 
     // Records the window's geometry and the number of the page it shows. False when the
     // settings file could not be written.

@@ -24,6 +24,9 @@ namespace {
 const QColor PageColor(255, 255, 255);
 const QColor LiveInkColor(255, 0, 0);
 const QColor GuideColor(192, 192, 255);
+// Multiplied into the page, so ink and rules stay visible through it.
+const QColor WritingGuideColor(236, 240, 255);
+const QColor WritingGuideEdgeColor(208, 216, 255);
 
 // Milliseconds the pen may stay up before the glyph is committed.
 const int CommitDelay = 500;
@@ -282,11 +285,11 @@ void TavroWidget::setDimensions(int charHeight, int charSpacing, int lineSpacing
     repaintPage();
 }
 
-// The glyph becomes a character at the cursor, scaled against a third of the surface's
-// height as it is now.
+// The glyph becomes a character at the cursor, scaled against the writing height: by
+// default a third of the surface's height as it is now.
 void TavroWidget::slotTimeOut()
 {
-    TavroChar glyph(height() / 3);
+    TavroChar glyph(writingHeight());
     glyph.setStroke(m_strokePoints, m_strokeBits);
     m_editor->insertGlyph(m_cursorIndex, glyph);
     repaintPage();
@@ -386,6 +389,7 @@ void TavroWidget::mousePressEvent(QMouseEvent *event)
     }
     m_penPoint = p;
     m_prevPenPoint = p;
+    showWritingGuide(p);
     appendPoint(p, false);
     m_penDown = true;
 }
@@ -475,6 +479,7 @@ void TavroWidget::finishStroke(const QPoint &p)
 {
     appendPoint(p, true);
     m_penDown = false;
+    hideWritingGuide();
     m_commitTimer.start();
     m_editor->setGlyphWaiting(true);
 }
@@ -554,6 +559,51 @@ void TavroWidget::paintEvent(QPaintEvent *event)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_canvas);
+    paintWritingGuide(&painter);
+}
+
+// The first stroke of a glyph places the band; further strokes show it where it was.
+void TavroWidget::showWritingGuide(const QPoint &p)
+{
+    if (m_strokePoints.isEmpty()) {
+        const int band = m_writingGuideShown ? writingHeight() : 0;
+        m_guideBand
+            = band > 0 ? QRect(0, p.y() - band / 2, surfaceWidth(), band) & rect() : QRect();
+    }
+    if (m_guideBand.isEmpty()) {
+        return;
+    }
+    // The canvas under the band is the page as it is: showing and taking away the guide
+    // only copies it again.
+    if (canvasFitsWidget()) {
+        m_inkRect |= m_guideBand;
+    }
+    update(m_guideBand);
+}
+
+void TavroWidget::hideWritingGuide()
+{
+    if (!m_guideBand.isEmpty()) {
+        if (canvasFitsWidget()) {
+            m_inkRect |= m_guideBand;
+        }
+        update(m_guideBand);
+    }
+}
+
+void TavroWidget::paintWritingGuide(QPainter *painter) const
+{
+    const QRect band = writingGuide();
+    if (band.isEmpty()) {
+        return;
+    }
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter->fillRect(band, WritingGuideColor);
+    painter->setPen(QPen(WritingGuideEdgeColor, 1));
+    painter->drawLine(band.left(), band.top(), band.right(), band.top());
+    painter->drawLine(band.left(), band.bottom(), band.right(), band.bottom());
+    painter->restore();
 }
 
 void TavroWidget::paintPageOn(QPainter *painter)

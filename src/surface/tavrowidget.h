@@ -57,6 +57,17 @@ public:
     int charSpacing() const { return m_charSpacing; }
     int lineSpacing() const { return m_lineSpacing; }
 
+    // The reference height a glyph gets when it is committed: fixed, or with 0 (the default)
+    // a third of the surface's height at that moment. The glyphs written keep theirs.
+    void setWritingHeight(int pixels) { m_writingHeight = qMax(0, pixels); }
+    int writingHeight() const { return m_writingHeight > 0 ? m_writingHeight : height() / 3; }
+    // While the pen is down, when shown (off unless set): the band of the reference height
+    // around where the glyph started, which shows how tall to write; drawn over the page,
+    // never part of it.
+    void setWritingGuideShown(bool on) { m_writingGuideShown = on; }
+    bool isWritingGuideShown() const { return m_writingGuideShown; }
+    QRect writingGuide() const { return m_penDown ? m_guideBand : QRect(); }
+
     int cursorIndex() const { return m_cursorIndex; }
     // The cursor's left edge and baseline as the last paint found them, in page coordinates.
     QPoint cursorPos() const { return m_cursorPos; }
@@ -131,6 +142,11 @@ private:
     bool isInOtherHalf(const QPoint &p) const;
     int thinningDistance() const;
     void drawLiveInk(const QPoint &from, const QPoint &to);
+    // Shows the writing guide for a stroke starting at p, placed where the glyph started;
+    // hideWritingGuide() takes it away at pen-up, without a paint of the page.
+    void showWritingGuide(const QPoint &p);
+    void hideWritingGuide();
+    void paintWritingGuide(QPainter *painter) const;
     void moveVertically(int lineSteps);
     // PageUp and PageDown: the view and the cursor move by the lines the view holds.
     void movePage(int direction);
@@ -169,6 +185,11 @@ private:
 
     // A pen-down was handled and its pen-up has not come yet.
     bool m_penDown = false;
+    // 0: a third of the surface's height.
+    int m_writingHeight = 0;
+    bool m_writingGuideShown = false;
+    // The writing guide of the glyph being written, in widget pixels; null when not shown.
+    QRect m_guideBand;
     // The last full paint of an editable page, with the live ink drawn since.
     QPixmap m_canvas;
     // Where live ink was drawn since the last full paint; widget pixels.
