@@ -50,6 +50,9 @@ private slots:
     void elide();
     void longReasonIsCutInItsPathAndShownWhole();
     void helpMenuAndMnemonics();
+    void escapeInAMenuLeavesTheKeysToThePage_data();
+    void escapeInAMenuLeavesTheKeysToThePage();
+    void toolTipsSayEachThingOnce();
     void shortcutsListEveryKey();
     void aboutTellsVersionAndLicence();
     void lockHeldElsewhereNamesItsHolder();
@@ -211,6 +214,55 @@ void tst_DesktopWindow::helpMenuAndMnemonics()
         entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
     }
     QCOMPARE(entries, (QStringList { "Keyboard Shortcuts", "---", "About Tavro" }));
+}
+
+void tst_DesktopWindow::escapeInAMenuLeavesTheKeysToThePage_data()
+{
+    QTest::addColumn<int>("menu");
+    QTest::newRow("Menu") << 0;
+    QTest::newRow("Edit") << 1;
+    QTest::newRow("Help") << 2;
+}
+
+void tst_DesktopWindow::escapeInAMenuLeavesTheKeysToThePage()
+{
+    QFETCH(int, menu);
+    Tavro window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(window.currentPage()->hasFocus());
+
+    // Opened with a click, closed with Escape, which leaves the menu bar in its keyboard
+    // mode: there Space would open the menu again.
+    auto *menuBar = window.findChild<QMenuBar *>();
+    QAction *entry = menuBar->actions().at(menu);
+    QTest::mouseClick(menuBar, Qt::LeftButton, Qt::NoModifier,
+                      menuBar->actionGeometry(entry).center());
+    QTRY_VERIFY(entry->menu()->isVisible());
+    QTest::keyClick(entry->menu(), Qt::Key_Escape);
+    QTRY_VERIFY(!entry->menu()->isVisible());
+    QTRY_COMPARE(window.focusWidget(), window.currentPage());
+
+    QTest::keyClick(window.focusWidget(), Qt::Key_Space);
+    QVERIFY(!entry->menu()->isVisible());
+    QCOMPARE(texts(*window.document()), (QStringList { " ", "" }));
+}
+
+void tst_DesktopWindow::toolTipsSayEachThingOnce()
+{
+    Tavro window;
+    const QList<QToolButton *> buttons = window.findChildren<QToolButton *>();
+    QVERIFY(buttons.size() >= 8);
+    for (const QToolButton *button : buttons) {
+        const QString tip = button->toolTip();
+        // "Space (Space)": a name and, in brackets, a key that says the same.
+        const qsizetype open = tip.lastIndexOf(QStringLiteral(" ("));
+        if (open > 0 && tip.endsWith(QLatin1Char(')'))) {
+            QVERIFY2(tip.left(open) != tip.mid(open + 2, tip.size() - open - 3), qPrintable(tip));
+        }
+    }
+    QCOMPARE(window.findChild<QToolButton *>(QStringLiteral("tavro/space"))->toolTip(),
+             QStringLiteral("Space"));
 }
 
 void tst_DesktopWindow::shortcutsListEveryKey()
