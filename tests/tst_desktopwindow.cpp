@@ -408,12 +408,24 @@ void tst_DesktopWindow::lockTakenByAnotherFirstKeepsThePagesReadOnly()
     const QString said = window->status()->saveText();
     QVERIFY2(said.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())),
              qPrintable(said));
+    // The other program's memos are safe too: the memo is shown, never written.
+    runMemoDialog(*window, m_watchers.get(), [](TavroMemo *memo) {
+        QVERIFY(memo->editor()->isReadOnly());
+        QVERIFY2(memo->editor()->placeholderText().contains(QStringLiteral("process")),
+                 qPrintable(memo->editor()->placeholderText()));
+    });
+    QCOMPARE(memoText(0), QByteArray("<missing>"));
 
     other.reset();
     keeper->retry();
     QVERIFY(!keeper->isWaiting());
     QVERIFY(window->session()->isWritable());
     QCOMPARE(window->windowTitle(), QStringLiteral("Tavro — page 0"));
+    runMemoDialog(*window, m_watchers.get(), [](TavroMemo *memo) {
+        QVERIFY(!memo->editor()->isReadOnly());
+        QTest::keyClicks(memo->editor(), QStringLiteral("kept"));
+    });
+    QCOMPARE(memoText(0), QByteArray("kept"));
 }
 
 QTEST_MAIN(tst_DesktopWindow)

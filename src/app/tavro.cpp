@@ -306,7 +306,9 @@ void Tavro::slotPointSelected()
 void Tavro::slotMemo()
 {
     if (m_currentPage) {
-        m_memo.run(m_currentPage, document());
+        // Without the folder's lock the memos are as read-only as the pages.
+        m_memo.run(m_currentPage, document(),
+                   m_session->isWritable() ? QString() : m_lockKeeper->reason());
     }
 }
 
