@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include <utility>
+
 namespace {
 
 // The path in text as [start, end): from the first '/' that starts a word to the end of the
@@ -51,7 +53,10 @@ void TavroElidedLabel::setFullText(const QString &text)
 
 QString TavroElidedLabel::shownText() const
 {
-    return elide(text(), fontMetrics(), contentsRect().width());
+    // One line in the bar, whatever the reason's line breaks.
+    QString line = text();
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return elide(line, fontMetrics(), contentsRect().width());
 }
 
 QString TavroElidedLabel::elide(const QString &text, const QFontMetrics &metrics, int width)
