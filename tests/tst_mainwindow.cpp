@@ -164,12 +164,15 @@ void TestMainWindow::menuHoldsTheEntriesInOrder()
     QVERIFY(!menuBars.first()->isNativeMenuBar());
     QVERIFY(qobject_cast<QPEToolBar *>(menuBars.first()->parentWidget()));
 
-    // "Edit" (Undo, Redo) goes beside the design's menu, as tst_undo checks, then "View".
+    // "Edit" (Undo, Redo), "View" and "Help" go beside the design's menu; tst_undo and
+    // tst_shell check them. Each has a mnemonic, which the menu bar shows underlined, not as
+    // a '&'.
     const QList<QAction *> top = menuBars.first()->actions();
-    QCOMPARE(top.size(), 3);
-    QCOMPARE(top.first()->text(), QString("Menu"));
-    QCOMPARE(top.at(1)->text(), QString("Edit"));
+    QCOMPARE(top.size(), 4);
+    QCOMPARE(top.first()->text(), QString("&Menu"));
+    QCOMPARE(top.at(1)->text(), QString("&Edit"));
     QCOMPARE(top.at(2)->text(), QString("&View"));
+    QCOMPARE(top.at(3)->text(), QString("&Help"));
     QMenu *menu = top.first()->menu();
     QVERIFY(menu);
     QCOMPARE(menu->parent(), &window);

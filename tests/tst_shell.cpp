@@ -223,9 +223,9 @@ void tst_Shell::toolTips_data()
     QTest::newRow("two") << "tavro/two"
                          << "Two-line mode: write in the top and bottom halves in turn";
     QTest::newRow("space") << "tavro/space"
-                           << "Space (Space)";
+                           << "Space";
     QTest::newRow("backspace") << "tavro/backspace"
-                               << "Backspace (Backspace)";
+                               << "Backspace";
     QTest::newRow("delline") << "tavro/delline"
                              << "Delete back to the start of the line";
     QTest::newRow("enter") << "tavro/enter"
@@ -279,6 +279,8 @@ void tst_Shell::shortcuts_data()
         << QStringList { "Ctrl+PgUp", "Ctrl+Shift+Backtab", "Ctrl+Shift+F6", "Back" };
     QTest::newRow("Quit") << "quitAction"
                           << "Quit" << QStringList { "Ctrl+Q" };
+    QTest::newRow("Keyboard Shortcuts") << "shortcutsAction"
+                                        << "Keyboard Shortcuts" << QStringList { "F1" };
 }
 
 void tst_Shell::shortcuts()

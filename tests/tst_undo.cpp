@@ -139,11 +139,11 @@ void TestUndo::editMenuBesideTheMenu()
     openWindow();
     Tavro &window = *m_window;
     const QList<QAction *> top = window.findChild<QMenuBar *>()->actions();
-    QCOMPARE(top.size(), 3);
-    QCOMPARE(top.at(0)->text(), QString("Menu"));
-    QCOMPARE(top.at(1)->text(), QString("Edit"));
-    QCOMPARE(top.at(2)->text(), QString("&View"));
-    QCOMPARE(top.at(1)->menu()->actions(),
+    QCOMPARE(top.size(), 4);
+    QCOMPARE(top.at(0)->text().remove('&'), QString("Menu"));
+    QCOMPARE(top.at(1)->text().remove('&'), QString("Edit"));
+    QCOMPARE(top.at(2)->text().remove('&'), QString("View"));
+    QCOMPARE(top.at(1)->menu()->actions().mid(0, 2),
              (QList<QAction *> { window.undoAction(), window.redoAction() }));
 
     QCOMPARE(window.undoAction()->objectName(), QString("undoAction"));

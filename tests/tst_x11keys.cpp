@@ -1,6 +1,7 @@
 // The real tavro on an X11 desktop (Xvfb and a window manager): the keys the README gives
 // for Undo and Redo, typed with the X test extension's keyboard into the focused window.
-// X11's own Redo keys lack Ctrl+Y, which offscreen tests cannot show.
+// X11's own Redo keys lack Ctrl+Y, which offscreen tests cannot show. And the keyboard is
+// the page's again once a menu or a dialog has closed, however it was opened.
 
 #include "pagestore.h"
 #include "tavrodocument.h"
@@ -18,8 +19,14 @@ private slots:
     void initTestCase();
     void undoAndRedoKeys_data();
     void undoAndRedoKeys();
+    void keysGoBackToThePage_data();
+    void keysGoBackToThePage();
 
 private:
+    // Starts tavro on a fresh home, runs the xdotool commands on its window, each with
+    // "%1" as the window's id, then quits with Ctrl+Q; the spaces page 0 holds then, or -1.
+    int spacesAfter(const QList<QStringList> &commands);
+
     XvfbDesktop m_desktop;
 };
 
@@ -47,14 +54,62 @@ void tst_X11Keys::undoAndRedoKeys_data()
         << QStringList { QStringLiteral("ctrl+z"), QStringLiteral("ctrl+z"),
                          QStringLiteral("ctrl+y") }
         << 1;
+    // The "Edit" menu from the keyboard: Alt+E opens it on "Undo", Return takes it.
+    QTest::newRow("Alt+E, Return")
+        << QStringList { QStringLiteral("alt+e"), QStringLiteral("Return") } << 1;
 }
 
 void tst_X11Keys::undoAndRedoKeys()
 {
     QFETCH(QStringList, keys);
     QFETCH(int, spaces);
+    QStringList typed { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
+                        QStringLiteral("space"), QStringLiteral("space") };
+    QCOMPARE(spacesAfter({ typed + keys }), spaces);
+}
+
+void tst_X11Keys::keysGoBackToThePage_data()
+{
+    // What opens and closes a menu or a dialog, as xdotool commands on the window; then a
+    // Space, which must write on the page.
+    QTest::addColumn<QList<QStringList>>("commands");
+
+    const auto keys = [](const QStringList &names) {
+        return QStringList { QStringLiteral("key"), QStringLiteral("--delay"),
+                             QStringLiteral("400") }
+        + names;
+    };
+    // "Menu" sits at the top left of the window, first in the menu bar.
+    const QList<QStringList> clickMenu { { QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                           QStringLiteral("%1"), QStringLiteral("20"),
+                                           QStringLiteral("12") },
+                                         { QStringLiteral("click"), QStringLiteral("1") },
+                                         { QStringLiteral("sleep"), QStringLiteral("0.5") } };
+    QTest::newRow("Menu clicked, Escape")
+        << (clickMenu + QList<QStringList> { keys({ "Escape" }) });
+    QTest::newRow("Alt+M, Escape") << QList<QStringList> { keys({ "alt+m", "Escape" }) };
+    QTest::newRow("Alt+E, Escape") << QList<QStringList> { keys({ "alt+e", "Escape" }) };
+    QTest::newRow("Alt+H, Escape") << QList<QStringList> { keys({ "alt+h", "Escape" }) };
+    QTest::newRow("Alt+M, Right, Escape")
+        << QList<QStringList> { keys({ "alt+m", "Right", "Escape" }) };
+    QTest::newRow("shortcuts, Escape") << QList<QStringList> { keys({ "F1", "Escape" }) };
+    QTest::newRow("memo, Escape") << QList<QStringList> { keys({ "ctrl+m", "Escape" }) };
+}
+
+void tst_X11Keys::keysGoBackToThePage()
+{
+    QFETCH(QList<QStringList>, commands);
+    commands << QStringList { QStringLiteral("key"), QStringLiteral("--delay"),
+                              QStringLiteral("300"), QStringLiteral("space") };
+    QCOMPARE(spacesAfter(commands), 1);
+}
+
+int tst_X11Keys::spacesAfter(const QList<QStringList> &commands)
+{
     QTemporaryDir home;
-    QVERIFY(home.isValid());
+    if (!home.isValid()) {
+        return -1;
+    }
 
     QProcess program;
     QProcessEnvironment environment = m_desktop.environment();
@@ -62,7 +117,10 @@ void tst_X11Keys::undoAndRedoKeys()
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(TAVRO_PATH), QStringList());
-    QVERIFY(program.waitForStarted(10000));
+    if (!program.waitForStarted(10000)) {
+        qWarning("tavro did not start");
+        return -1;
+    }
     const auto stop = qScopeGuard([&program] {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
@@ -70,26 +128,35 @@ void tst_X11Keys::undoAndRedoKeys()
         }
     });
     const QString window = m_desktop.waitForWindow(QStringLiteral("^Tavro"));
-    QVERIFY2(!window.isEmpty(), "the window never showed");
-    QVERIFY(m_desktop.activate(window));
+    if (window.isEmpty() || !m_desktop.activate(window)) {
+        qWarning("the window never showed or took the focus");
+        return -1;
+    }
 
     // Typed to whatever has the focus, as a user types; Ctrl+Q quits, saving the page.
-    QStringList typed { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
-                        QStringLiteral("space"), QStringLiteral("space") };
-    typed << keys << QStringLiteral("ctrl+q");
-    QVERIFY(m_desktop.xdotool(typed));
-    QVERIFY2(program.waitForFinished(10000), "Ctrl+Q did not quit");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    for (QStringList command : commands) {
+        command.replaceInStrings(QStringLiteral("%1"), window);
+        if (!m_desktop.xdotool(command)) {
+            return -1;
+        }
+    }
+    if (!m_desktop.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+q") })
+        || !program.waitForFinished(10000) || program.exitStatus() != QProcess::NormalExit) {
+        qWarning("Ctrl+Q did not quit");
+        return -1;
+    }
 
     TavroDocument page;
     const PageStore store(home.path());
-    QCOMPARE(PageStore::loadFile(store.pagePath(0), page).status, PageReadResult::Complete);
+    if (PageStore::loadFile(store.pagePath(0), page).status != PageReadResult::Complete) {
+        return -1;
+    }
     int written = 0;
     for (const TavroChar &c : page.characters()) {
         written += c.kind() == TavroChar::Text && c.text() == QLatin1String(" ") ? 1 : 0;
     }
-    QCOMPARE(written, spaces);
-    QCOMPARE(page.count(), spaces + 1);
+    // Nothing but spaces and the end marker.
+    return page.count() == written + 1 ? written : -1;
 }
 
 QTEST_GUILESS_MAIN(tst_X11Keys)

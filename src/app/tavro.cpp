@@ -3,12 +3,16 @@
 #include "pageeditor.h"
 #include "qpetoolbar.h"
 #include "resource.h"
+#include "tavrohelpmenu.h"
 #include "tavrohistoryactions.h"
+#include "tavrokeyboardreturn.h"
+#include "tavrolockkeeper.h"
 #include "tavromainmenu.h"
 #include "tavropagetabs.h"
 #include "tavrostatus.h"
 #include "tavroviewoptions.h"
 #include "tavrowidget.h"
+#include "tavrowritingsize.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -30,9 +34,12 @@ Tavro::Tavro(QWidget *parent, const char *name)
     QMenuBar *const menuBar = TavroMainMenu::addMenuBar(this);
     m_sizeGroup = TavroMainMenu::build(this, menuBar->actions().constFirst()->menu());
     m_history = new TavroHistoryActions(this, [this] { return m_currentPage; });
-    m_history->addMenu(menuBar);
+    QMenu *const editMenu = m_history->addMenu(menuBar);
     m_viewOptions = new TavroViewOptions(this);
     m_viewOptions->addMenu(menuBar);
+    (new TavroHelpMenu(this))->addMenu(menuBar);
+    // Escape in a menu, or a closed dialog, leaves the next key to the page.
+    new TavroKeyboardReturn(this, [this]() -> QWidget * { return m_currentPage; });
 
     // Tool bars are fixed in place, as the menu tool bar is.
     auto *buttonToolBar = new QPEToolBar(this);
@@ -45,14 +52,26 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_tabs->setFocusPolicy(Qt::NoFocus);
     m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(m_tabs);
+    m_writingSize = new TavroWritingSize(this, m_tabs);
+    editMenu->addSeparator();
+    m_writingSize->addTo(editMenu);
     m_status = new TavroStatus(this);
     m_exports = std::make_unique<TavroExportActions>(this, m_session.get(), m_status);
+    m_lockKeeper = new TavroLockKeeper(m_session.get(), this);
+    connect(m_lockKeeper, &TavroLockKeeper::stateChanged, this, [this] {
+        // Read-only until now, the page is as its file.
+        if (m_session->isWritable()) {
+            m_status->showSaved();
+        }
+        followCurrentPage();
+    });
     setWindowIcon(Resource::loadIcon(QStringLiteral("tavro/tavro")));
 
     m_pageTabs
         = std::make_unique<TavroPageTabs>(m_tabs, m_session.get(), [this](TavroWidget *page) {
               setPageSize(page, 16);
               page->setPageOptions(m_viewOptions->options());
+              m_writingSize->applyTo(page);
               m_buttons->connectPage(page);
               connect(page, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
               m_history->addHistory(page->editor());
@@ -89,13 +108,16 @@ Tavro::~Tavro()
 
 std::unique_ptr<Tavro> Tavro::open()
 {
-    std::unique_ptr<PageFolderLock> lock = PageSession::lockPages();
-    if (!lock) {
-        TavroPageBoxes(nullptr).tellOpenElsewhere(PageStore().pageFolder());
+    const QString folder = PageStore().pageFolder();
+    auto lock = std::make_unique<PageFolderLock>(folder);
+    const PageFolderLock::Attempt attempt = lock->tryAcquire();
+    if (attempt.outcome == PageFolderLock::HeldElsewhere) {
+        TavroPageBoxes(nullptr).tellOpenElsewhere(folder, attempt.reason);
         return nullptr;
     }
     auto window = std::make_unique<Tavro>();
     window->m_session->holdLock(std::move(lock));
+    window->m_lockKeeper->start(attempt);
     return window;
 }
 
@@ -193,7 +215,8 @@ void Tavro::slotNewPage()
 
 void Tavro::slotDeletePage()
 {
-    if (pageCount() == 1) {
+    // Without the folder's lock no file may be renamed or removed.
+    if (pageCount() == 1 || !m_session->isWritable()) {
         return;
     }
     // The commit timer would fire while the box is open anyway; committing first puts the
@@ -261,7 +284,9 @@ void Tavro::followCurrentPage()
     m_status->showPage(n, pageCount(), height);
     const PageReadResult read = m_session->readOf(n);
     if (read.status == PageReadResult::Unreadable) {
-        m_status->showNotSaved(QStringLiteral("read-only, because its file %1").arg(read.reason));
+        m_status->showReadOnly(QStringLiteral("its file %1").arg(read.reason));
+    } else if (!m_session->isWritable()) {
+        m_status->showReadOnly(m_lockKeeper->reason());
     }
     m_currentPage->setFocus();
 }
@@ -294,7 +319,9 @@ void Tavro::slotPointSelected()
 void Tavro::slotMemo()
 {
     if (m_currentPage) {
-        m_memo.run(m_currentPage, document());
+        // Without the folder's lock the memos are as read-only as the pages.
+        m_memo.run(m_currentPage, document(),
+                   m_session->isWritable() ? QString() : m_lockKeeper->reason());
     }
 }
 

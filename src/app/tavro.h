@@ -24,9 +24,11 @@ class QMenu;
 class QTabWidget;
 QT_END_NAMESPACE
 
+class TavroLockKeeper;
 class TavroPageTabs;
 class TavroStatus;
 class TavroViewOptions;
+class TavroWritingSize;
 
 // The main window: the menu and button tool bars and one tab per page of its page session,
 // whose one document always holds the page on the current tab. The window shows the
@@ -40,7 +42,8 @@ public:
     ~Tavro() override;
 
     // The window on the user's pages, holding their folder's lock; null, after a box that
-    // says so, when another running program has the same pages open.
+    // says so and names the holder, when another running program has the same pages open.
+    // When the lock cannot be taken yet, the pages are read-only until it can.
     static std::unique_ptr<Tavro> open();
 
     // The tab of page n, made for a new page after the last when n is the page count.
@@ -71,6 +74,10 @@ public:
     const TavroPrintAction &printAction() const { return m_print; }
     // The "View" menu's options, which every page is shown with.
     TavroViewOptions *viewOptions() const { return m_viewOptions; }
+    // The folder's lock as open() took it; tries it again while it is not taken.
+    TavroLockKeeper *lockKeeper() const { return m_lockKeeper; }
+    // The height new glyphs are scaled against, on every page.
+    TavroWritingSize *writingSize() const { return m_writingSize; }
 
 public slots:
     void slotPoint();
@@ -126,6 +133,8 @@ private:
     // The size entries; the one marked is the current page's character height.
     QActionGroup *m_sizeGroup = nullptr;
     TavroStatus *m_status = nullptr;
+    TavroLockKeeper *m_lockKeeper = nullptr;
+    TavroWritingSize *m_writingSize = nullptr;
 };
 
 #endif // TAVRO_H

@@ -15,8 +15,9 @@ TavroButtons::TavroButtons(QToolBar *toolBar)
                     QStringLiteral("Two-line mode: write in the top and bottom halves in turn"));
     m_twoLine->setCheckable(true);
     toolBar->addSeparator();
-    m_space = add(QStringLiteral("tavro/space"), QStringLiteral("Space (Space)"));
-    m_backspace = add(QStringLiteral("tavro/backspace"), QStringLiteral("Backspace (Backspace)"));
+    // A key in brackets only where the name does not say it already.
+    m_space = add(QStringLiteral("tavro/space"), QStringLiteral("Space"));
+    m_backspace = add(QStringLiteral("tavro/backspace"), QStringLiteral("Backspace"));
     m_deleteLine = add(QStringLiteral("tavro/delline"),
                        QStringLiteral("Delete back to the start of the line"));
     m_enter = add(QStringLiteral("tavro/enter"), QStringLiteral("Line break (Return)"));

@@ -20,7 +20,8 @@ QMenuBar *TavroMainMenu::addMenuBar(Tavro *window)
     auto *menuBar = new QPEMenuBar(menuToolBar);
     menuToolBar->addWidget(menuBar);
     window->addToolBarBreak();
-    menuBar->addMenu(new QMenu(QStringLiteral("Menu"), window));
+    // Alt+M opens it from the keyboard.
+    menuBar->addMenu(new QMenu(QStringLiteral("&Menu"), window));
     return menuBar;
 }
 

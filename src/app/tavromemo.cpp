@@ -188,9 +188,20 @@ QString TavroMemo::pageTitle() const
     return QStringLiteral("Memo — page %1").arg(m_pageNumber);
 }
 
+void TavroMemo::setReadOnly(const QString &reason)
+{
+    m_readOnly = true;
+    m_autosave.stop();
+    m_editor->setReadOnly(true);
+    if (m_editor->toPlainText().isEmpty()) {
+        m_editor->setPlaceholderText(
+            QStringLiteral("The memo cannot be changed now. %1").arg(reason));
+    }
+}
+
 bool TavroMemo::save(QString &error)
 {
-    if (!m_file.mayWrite()) {
+    if (m_readOnly || !m_file.mayWrite()) {
         return true;
     }
     // A memo opened without a file gets one, empty if need be, as it always has.

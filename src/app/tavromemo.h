@@ -75,6 +75,9 @@ public:
     // False when a memo file exists that could not be read; it is then never written.
     bool isWritable() const { return m_file.mayWrite(); }
     void setTiming(Timing timing) { m_timing = timing; }
+    // Shows the memo as its file holds it and never writes it, for the reason given (the
+    // page folder's lock is not this program's); call before the dialog runs.
+    void setReadOnly(const QString &reason);
     // "Memo — page 2": the title while no autosave has failed.
     QString pageTitle() const;
 
@@ -102,6 +105,7 @@ private:
     QElapsedTimer m_firstUnsaved;
     // Set once done() has closed the dialog, so the destructor need not write again.
     bool m_closed = false;
+    bool m_readOnly = false;
 };
 
 #endif // TAVROMEMO_H

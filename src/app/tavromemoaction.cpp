@@ -2,7 +2,8 @@
 
 #include "tavrowidget.h"
 
-void TavroMemoAction::run(TavroWidget *page, TavroDocument *document) const
+void TavroMemoAction::run(TavroWidget *page, TavroDocument *document,
+                          const QString &readOnlyReason) const
 {
     // The preview shows what the page shows, a glyph still waiting for its timer included.
     page->commitPendingGlyph();
@@ -10,6 +11,9 @@ void TavroMemoAction::run(TavroWidget *page, TavroDocument *document) const
     TavroMemo memo(m_window, nullptr, page->pageNumber(), document, page->charHeight());
     memo.setTiming(m_timing);
     memo.view()->setPageOptions(page->pageOptions());
+    if (!readOnlyReason.isEmpty()) {
+        memo.setReadOnly(readOnlyReason);
+    }
     memo.showMaximized();
     // The memo is written as the dialog closes, however it closes.
     memo.exec();

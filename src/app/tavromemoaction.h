@@ -23,8 +23,10 @@ public:
     void setTiming(TavroMemo::Timing timing) { m_timing = timing; }
     TavroMemo::Timing timing() const { return m_timing; }
 
-    // Runs the dialog for page, whose characters document holds, until it closes.
-    void run(TavroWidget *page, TavroDocument *document) const;
+    // Runs the dialog for page, whose characters document holds, until it closes; with a
+    // readOnlyReason the memo is shown and never written.
+    void run(TavroWidget *page, TavroDocument *document,
+             const QString &readOnlyReason = QString()) const;
 
 private:
     QWidget *m_window;

@@ -6,14 +6,15 @@
 #include <QMessageBox>
 #include <QTimer>
 
-void TavroPageBoxes::tellOpenElsewhere(const QString &pageFolder) const
+void TavroPageBoxes::tellOpenElsewhere(const QString &pageFolder, const QString &held) const
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavro"),
-                    QStringLiteral("The pages in %1 are open in another window.\n"
-                                   "Tavro quits, so that the two cannot overwrite each "
-                                   "other's pages.")
-                        .arg(QDir::toNativeSeparators(pageFolder)),
-                    QMessageBox::Ok, m_window);
+    QString text = QStringLiteral("The pages in %1 are open in another window.\n")
+                       .arg(QDir::toNativeSeparators(pageFolder));
+    if (!held.isEmpty()) {
+        text += held + QLatin1Char('\n');
+    }
+    text += QStringLiteral("Tavro quits, so that the two cannot overwrite each other's pages.");
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavro"), text, QMessageBox::Ok, m_window);
     box.exec();
 }
 

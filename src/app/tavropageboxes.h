@@ -21,8 +21,9 @@ public:
     {
     }
 
-    // The pages in pageFolder are open in another window, so the program quits.
-    void tellOpenElsewhere(const QString &pageFolder) const;
+    // The pages in pageFolder are open in another window, so the program quits; held
+    // names the lock file and the program that holds it.
+    void tellOpenElsewhere(const QString &pageFolder, const QString &held = QString()) const;
     // The "Are you sure?" box; true only for Ok.
     bool confirm(const QString &caption) const;
     // Asks before page n at path is deleted; an unreadable page asks in words of its own,

@@ -22,7 +22,8 @@ QString TavroSession::settingsPath()
 
 bool TavroSession::settingsFileIsWritable()
 {
-    // A root run on a planted link would otherwise replace any file.
+    // QSettings writes through a link and replaces whatever it leads to (a root run on a
+    // planted link replaces any file): the settings go only into a regular file or a new one.
     const FileStatus entry = FileStatus::ofEntry(settingsPath());
     return !entry.isLink && (!entry.exists() || entry.kind == FileStatus::Regular);
 }

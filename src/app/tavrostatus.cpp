@@ -1,5 +1,7 @@
 #include "tavrostatus.h"
 
+#include "tavroelidedlabel.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
@@ -8,9 +10,10 @@
 namespace {
 
 // A field at the right of the bar; passing messages on the left do not hide it.
-QLabel *addField(QStatusBar *bar, const QString &objectName)
+template<typename Label = QLabel>
+Label *addField(QStatusBar *bar, const QString &objectName)
 {
-    auto *label = new QLabel(bar);
+    auto *label = new Label(bar);
     label->setObjectName(objectName);
     // Room between the fields, which have no frames of their own.
     label->setContentsMargins(6, 0, 6, 0);
@@ -29,7 +32,7 @@ TavroStatus::TavroStatus(QMainWindow *window)
     bar->setSizeGripEnabled(false);
     m_pageLabel = addField(bar, QStringLiteral("statusPage"));
     m_sizeLabel = addField(bar, QStringLiteral("statusSize"));
-    m_saveLabel = addField(bar, QStringLiteral("statusSave"));
+    m_saveLabel = addField<TavroElidedLabel>(bar, QStringLiteral("statusSave"));
 }
 
 void TavroStatus::showPage(int number, int count, int charHeight)
@@ -62,6 +65,11 @@ void TavroStatus::showNotSaved(const QString &reason)
     setState(State::NotSaved, reason);
 }
 
+void TavroStatus::showReadOnly(const QString &reason)
+{
+    setState(State::ReadOnly, reason);
+}
+
 void TavroStatus::showSaveState(bool saved, const QString &reason)
 {
     if (saved) {
@@ -82,7 +90,9 @@ void TavroStatus::showWritten(const QString &path)
 QString TavroStatus::title() const
 {
     QString text = QStringLiteral("Tavro — page %1").arg(m_number);
-    if (hasUnsavedChanges()) {
+    if (isReadOnly()) {
+        text += QStringLiteral(" (read-only)");
+    } else if (hasUnsavedChanges()) {
         text += QStringLiteral(" •");
     }
     return text;
@@ -105,6 +115,9 @@ QString TavroStatus::saveText() const
         return QStringLiteral("Saved");
     case State::Changed:
         return QStringLiteral("Not saved yet");
+    case State::ReadOnly:
+        return m_reason.isEmpty() ? QStringLiteral("Read-only")
+                                  : QStringLiteral("Read-only: %1").arg(m_reason);
     case State::NotSaved:
         break;
     }
@@ -124,6 +137,6 @@ void TavroStatus::refresh()
     m_window->setWindowTitle(title());
     m_pageLabel->setText(pageText());
     m_sizeLabel->setText(sizeText());
-    m_saveLabel->setText(saveText());
-    m_saveLabel->setToolTip(saveText());
+    // Fitted to the bar; the whole text is its tool tip.
+    m_saveLabel->setFullText(saveText());
 }

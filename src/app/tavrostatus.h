@@ -9,8 +9,11 @@ class QLabel;
 class QMainWindow;
 QT_END_NAMESPACE
 
+class TavroElidedLabel;
+
 // What the main window tells about the page it shows: the title ("Tavro — page 2", with
-// " •" while the page has changes that are not in its file) and three fields at the right
+// " •" while the page has changes that are not in its file, " (read-only)" while it cannot
+// be changed) and three fields at the right
 // of the status bar: the page and the page count, the character height and the save state.
 // The left of the status bar stays free for passing messages such as a written file's path.
 class TavroStatus : public QObject
@@ -34,6 +37,9 @@ public:
     // One of the three above: saved; changes not in the file yet (no reason); or the last
     // save failed for reason.
     void showSaveState(bool saved, const QString &reason);
+    // The page shown cannot be changed, for the reason given ("its file is a folder"), so
+    // it has nothing to save; a different page, or a state above, ends it.
+    void showReadOnly(const QString &reason);
     // A passing message: a file the window has just written.
     void showWritten(const QString &path);
 
@@ -42,10 +48,14 @@ public:
     QString sizeText() const;
     QString saveText() const;
     // True while the page shown has changes that are not in its file.
-    bool hasUnsavedChanges() const { return m_state != State::Saved; }
+    bool hasUnsavedChanges() const
+    {
+        return m_state == State::Changed || m_state == State::NotSaved;
+    }
+    bool isReadOnly() const { return m_state == State::ReadOnly; }
 
 private:
-    enum class State { Saved, Changed, NotSaved };
+    enum class State { Saved, Changed, NotSaved, ReadOnly };
 
     void setState(State state, const QString &reason = QString());
     void refresh();
@@ -53,7 +63,8 @@ private:
     QMainWindow *m_window;
     QLabel *m_pageLabel = nullptr;
     QLabel *m_sizeLabel = nullptr;
-    QLabel *m_saveLabel = nullptr;
+    // Reasons name paths, which may be longer than the bar.
+    TavroElidedLabel *m_saveLabel = nullptr;
     int m_number = -1;
     int m_count = 0;
     int m_charHeight = 0;

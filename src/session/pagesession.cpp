@@ -90,17 +90,23 @@ bool PageSession::hasUnsavedChanges(int n) const
     return n == m_current && !m_autosaver->isSaved();
 }
 
+void PageSession::setWritable(bool writable)
+{
+    m_writable = writable;
+    applyReadState(m_current);
+}
+
 void PageSession::applyReadState(int n)
 {
     // A page whose file could not be read must not come to hold anything to save.
     if (PageEditor *const e = editor(n)) {
-        e->setReadOnly(isUnreadable(n));
+        e->setReadOnly(isUnreadable(n) || !m_writable);
     }
 }
 
 StoreResult PageSession::savePage(int n)
 {
-    if (isUnreadable(n)) {
+    if (isUnreadable(n) || !m_writable) {
         // Read-only, the page cannot have changed; its file is left as it is.
         return StoreResult::success();
     }
@@ -169,6 +175,9 @@ StoreResult PageSession::deletePage(int i)
     const int oldCount = pageCount();
     if (oldCount < 2 || !page(i)) {
         return StoreResult::failure(QStringLiteral("The last page cannot be deleted."));
+    }
+    if (!m_writable) {
+        return StoreResult::failure(QStringLiteral("The pages are read-only."));
     }
     if (i == m_current) {
         // The last save goes to a file that the deletion replaces or removes, so its

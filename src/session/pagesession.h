@@ -39,6 +39,12 @@ public:
     // Holds the folder's lock for as long as the session lives.
     void holdLock(std::unique_ptr<PageFolderLock> lock) { m_lock = std::move(lock); }
     bool holdsLock() const { return m_lock != nullptr; }
+    // The lock given to holdLock(), or null.
+    PageFolderLock *lock() const { return m_lock.get(); }
+    // While false (the folder's lock is not taken yet, so a second program may write the
+    // same files), every page is read-only: nothing is written, renamed or removed.
+    void setWritable(bool writable);
+    bool isWritable() const { return m_writable; }
 
     // Loads page 0 and finds the pages after it (up to the first missing number); emits
     // pageAdded() for each. Returns the page count.
@@ -118,6 +124,7 @@ private:
     std::vector<std::unique_ptr<SessionPage>> m_pages;
     int m_current = 0;
     ReadProblemLog m_readProblems;
+    bool m_writable = true;
     // Last, so that it goes first: it saves from the document through the store.
     std::unique_ptr<PageAutosaver> m_autosaver;
 };

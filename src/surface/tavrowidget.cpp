@@ -22,6 +22,9 @@ namespace {
 const QColor PageColor(255, 255, 255);
 const QColor LiveInkColor(255, 0, 0);
 const QColor GuideColor(192, 192, 255);
+// Multiplied into the page, so ink and rules stay visible through it.
+const QColor WritingGuideColor(236, 240, 255);
+const QColor WritingGuideEdgeColor(208, 216, 255);
 
 // One device pixel wide on a canvas of any pixel ratio; at ratio 1 the pixels of a pen of
 // width 1.
@@ -305,11 +308,12 @@ void TavroWidget::setDimensions(int charHeight, int charSpacing, int lineSpacing
     repaintPage();
 }
 
-// Scaled against a third of the surface's height as it is now, not as it was while the
-// glyph was written.
+// The glyph becomes a character at the cursor, scaled against the writing height: by
+// default a third of the surface's height as it is now, not as it was while the glyph was
+// written.
 void TavroWidget::insertGlyph(const QPolygon &points, const QBitArray &connections)
 {
-    TavroChar glyph(height() / 3);
+    TavroChar glyph(writingHeight());
     glyph.setStroke(points, connections);
     m_editor->insertGlyph(m_cursorIndex, glyph);
     repaintPage();
@@ -394,9 +398,11 @@ void TavroWidget::mousePressEvent(QMouseEvent *event)
     if (m_pointSelection || m_editor->isReadOnly()) {
         return;
     }
+    const QPoint p = event->position().toPoint();
     // Read at every stroke: the window may have moved to another screen.
     m_capture.setThinningDistance(thinningDistance());
-    m_capture.penDown(event->position().toPoint());
+    m_capture.penDown(p);
+    showWritingGuide(p);
 }
 
 void TavroWidget::mouseMoveEvent(QMouseEvent *event)
@@ -426,6 +432,7 @@ void TavroWidget::mouseReleaseEvent(QMouseEvent *event)
     // A stroke already ended because the release was not coming (see hideEvent()) gets no
     // pen-up point.
     m_capture.penUp(p);
+    hideWritingGuide();
 }
 
 // Qt sends no release to a widget that is hidden while the pen is down, nor while a popup
@@ -447,6 +454,7 @@ void TavroWidget::focusOutEvent(QFocusEvent *event)
         && modal != window()->windowHandle();
     if (event->reason() == Qt::PopupFocusReason || blockedByModal) {
         m_capture.endStrokeWithoutPenUp();
+        hideWritingGuide();
     }
     // No update(), unlike QWidget's: the page looks the same with and without focus, and a
     // full paint would wipe the live ink.
@@ -522,6 +530,52 @@ void TavroWidget::paintEvent(QPaintEvent *event)
                            QRectF(area.topLeft() * m_canvas.devicePixelRatio(),
                                   area.size() * m_canvas.devicePixelRatio()));
     }
+    paintWritingGuide(&painter);
+}
+
+// The first stroke of a glyph places the band; further strokes show it where it was.
+void TavroWidget::showWritingGuide(const QPoint &p)
+{
+    // The capture holds the pen-down point alone at a glyph's first stroke.
+    if (m_capture.points().size() <= 1) {
+        const int band = m_writingGuideShown ? writingHeight() : 0;
+        m_guideBand
+            = band > 0 ? QRect(0, p.y() - band / 2, surfaceWidth(), band) & rect() : QRect();
+    }
+    if (m_guideBand.isEmpty()) {
+        return;
+    }
+    // The canvas under the band is the page as it is: showing and taking away the guide
+    // only copies it again.
+    if (canvasFitsWidget()) {
+        m_inkRect |= m_guideBand;
+    }
+    update(m_guideBand);
+}
+
+void TavroWidget::hideWritingGuide()
+{
+    if (!m_guideBand.isEmpty()) {
+        if (canvasFitsWidget()) {
+            m_inkRect |= m_guideBand;
+        }
+        update(m_guideBand);
+    }
+}
+
+void TavroWidget::paintWritingGuide(QPainter *painter) const
+{
+    const QRect band = writingGuide();
+    if (band.isEmpty()) {
+        return;
+    }
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter->fillRect(band, WritingGuideColor);
+    painter->setPen(QPen(WritingGuideEdgeColor, 1));
+    painter->drawLine(band.left(), band.top(), band.right(), band.top());
+    painter->drawLine(band.left(), band.bottom(), band.right(), band.bottom());
+    painter->restore();
 }
 
 void TavroWidget::paintPageOn(QPainter *painter)

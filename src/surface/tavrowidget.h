@@ -66,6 +66,17 @@ public:
     int charSpacing() const { return m_charSpacing; }
     int lineSpacing() const { return m_lineSpacing; }
 
+    // The reference height a glyph gets when it is committed: fixed, or with 0 (the default)
+    // a third of the surface's height at that moment. The glyphs written keep theirs.
+    void setWritingHeight(int pixels) { m_writingHeight = qMax(0, pixels); }
+    int writingHeight() const { return m_writingHeight > 0 ? m_writingHeight : height() / 3; }
+    // While the pen is down, when shown (off unless set): the band of the reference height
+    // around where the glyph started, which shows how tall to write; drawn over the page,
+    // never part of it.
+    void setWritingGuideShown(bool on) { m_writingGuideShown = on; }
+    bool isWritingGuideShown() const { return m_writingGuideShown; }
+    QRect writingGuide() const { return m_capture.isPenDown() ? m_guideBand : QRect(); }
+
     int cursorIndex() const { return m_cursorIndex; }
     // The cursor's left edge and baseline as the last paint found them, in page coordinates.
     QPoint cursorPos() const { return m_cursorPos; }
@@ -157,6 +168,11 @@ private:
     void insertGlyph(const QPolygon &points, const QBitArray &connections);
     int thinningDistance() const;
     void drawLiveInk(const QPoint &from, const QPoint &to);
+    // Shows the writing guide for a stroke starting at p, placed where the glyph started;
+    // hideWritingGuide() takes it away at pen-up, without a paint of the page.
+    void showWritingGuide(const QPoint &p);
+    void hideWritingGuide();
+    void paintWritingGuide(QPainter *painter) const;
     void moveVertically(int lineSteps);
     // PageUp and PageDown: the view and the cursor move by the lines the view holds.
     void movePage(int direction);
@@ -198,6 +214,11 @@ private:
     int m_lineSpacing = 0;
     QPoint m_cursorPos;
 
+    // 0: a third of the surface's height.
+    int m_writingHeight = 0;
+    bool m_writingGuideShown = false;
+    // The writing guide of the glyph being written, in widget pixels; null when not shown.
+    QRect m_guideBand;
     // The last full paint of an editable page, with the changed rows and the live ink
     // painted since.
     QPixmap m_canvas;
