@@ -29,7 +29,8 @@ Tavro::Tavro(QWidget *parent, const char *name)
     QMenuBar *const menuBar = TavroMainMenu::addMenuBar(this);
     m_sizeGroup = TavroMainMenu::build(this, menuBar->actions().constFirst()->menu());
     m_history = new TavroHistoryActions(this, [this] { return m_currentPage; });
-    m_history->addMenu(menuBar);
+    m_clipboard = new TavroClipboardActions(this, [this] { return m_currentPage; });
+    m_clipboard->addToMenu(m_history->addMenu(menuBar));
 
     // Tool bars are fixed in place, as the menu tool bar is.
     auto *buttonToolBar = new QPEToolBar(this);
@@ -52,6 +53,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
               m_buttons->connectPage(page);
               connect(page, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
               m_history->addHistory(page->editor());
+              m_clipboard->addEditor(page->editor());
           });
     connectSession();
     // Page 0 always exists; further pages follow for as long as their files do. The first
@@ -256,6 +258,7 @@ void Tavro::followCurrentPage()
 void Tavro::followCurrentHistory()
 {
     m_history->follow(m_currentPage->editor());
+    m_clipboard->update();
 }
 
 void Tavro::reportSave(int n, const StoreResult &result)

@@ -59,12 +59,13 @@ TavroHistoryActions::TavroHistoryActions(QWidget *window,
     connect(m_histories, &QUndoGroup::redoTextChanged, this, &TavroHistoryActions::update);
 }
 
-void TavroHistoryActions::addMenu(QMenuBar *menuBar)
+QMenu *TavroHistoryActions::addMenu(QMenuBar *menuBar)
 {
     auto *editMenu = new QMenu(QStringLiteral("Edit"), m_window);
     editMenu->addAction(m_undoAction);
     editMenu->addAction(m_redoAction);
     menuBar->addMenu(editMenu);
+    return editMenu;
 }
 
 void TavroHistoryActions::addButtons(QToolBar *toolBar)

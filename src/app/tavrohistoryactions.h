@@ -7,6 +7,7 @@
 
 QT_BEGIN_NAMESPACE
 class QAction;
+class QMenu;
 class QMenuBar;
 class QToolBar;
 class QUndoGroup;
@@ -30,7 +31,8 @@ public:
     QAction *undoAction() const { return m_undoAction; }
     QAction *redoAction() const { return m_redoAction; }
 
-    void addMenu(QMenuBar *menuBar);
+    // Adds the "Edit" menu and returns it.
+    QMenu *addMenu(QMenuBar *menuBar);
     void addButtons(QToolBar *toolBar);
     // A new page's history joins the ones Undo and Redo may act on.
     void addHistory(PageEditor *editor);
