@@ -168,6 +168,7 @@ private slots:
     void pasteBetweenWindowsOnTwoFolders();
     void highlightLiesBehindTheSelectedCells();
     void selectionSurvivesScrollingAndNotATabSwitch();
+    void unreadablePageTakesNoPaste();
 
 private:
     // A window on the pages written before, shown, active and ready for the keys.
@@ -377,6 +378,18 @@ void TestClipboard::pointDragSelectsAndTapPlacesTheCursor()
     QCOMPARE(surface->cursorIndex(), 2);
     QVERIFY(!surface->hasPendingGlyph());
     QCOMPARE(pageState(window).bytes, bytes);
+
+    // While a glyph waits, a drag only places the cursor, where the glyph then lands.
+    writeStroke(surface, QPoint(100, 200), QPoint(120, 260));
+    QVERIFY(surface->hasPendingGlyph());
+    point->click();
+    QTest::mousePress(surface, Qt::LeftButton, {}, pointOf(surface, 1));
+    sendMove(surface, pointOf(surface, 9));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, pointOf(surface, 9));
+    QVERIFY(selectionOf(window).isEmpty());
+    QCOMPARE(surface->cursorIndex(), 9);
+    surface->commitPendingGlyph();
+    QCOMPARE(texts(*window.document()).at(9), QString("<stroke>"));
 }
 
 void TestClipboard::doubleTapSelectsTheWord()
@@ -806,6 +819,27 @@ void TestClipboard::selectionSurvivesScrollingAndNotATabSwitch()
     window.tabs()->setCurrentIndex(0);
     QVERIFY(selectionOf(window).isEmpty());
     QVERIFY(!actions()->copyAction()->isEnabled());
+}
+
+// A folder where page 0's file should be: the page cannot change, so nothing is pasted on it,
+// and the Paste keys say nothing about a clipboard that could not have been pasted anyway.
+void TestClipboard::unreadablePageTakesNoPaste()
+{
+    QVERIFY(QDir().mkpath(pagePath(0)));
+    openWindow();
+    Tavro &window = *m_window;
+    QVERIFY(window.currentPage()->editor()->isReadOnly());
+    auto *own = new QMimeData;
+    own->setData(CharacterCodec::mimeType(), CharacterCodec::encode({ TavroChar("x") }));
+    clipboard()->setMimeData(own);
+    QVERIFY(!actions()->pasteAction()->isEnabled());
+    const QString message = window.statusBar()->currentMessage();
+    press(window.currentPage(), "Paste");
+    press(window.currentPage(), "SelectAll");
+    press(window.currentPage(), "Delete");
+    QCOMPARE(texts(*window.document()), QStringList({ "" }));
+    QCOMPARE(window.statusBar()->currentMessage(), message);
+    QVERIFY(!window.undoAction()->isEnabled());
 }
 
 QTEST_MAIN(TestClipboard)
