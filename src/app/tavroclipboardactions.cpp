@@ -64,7 +64,11 @@ TavroClipboardActions::TavroClipboardActions(QMainWindow *window,
             page->selectAll();
         }
     });
-    connect(clipboard(), &QClipboard::dataChanged, this, &TavroClipboardActions::update);
+    connect(clipboard(), &QClipboard::dataChanged, this, [this] {
+        m_clipboardHasCharacters = ClipboardCharacters::canPaste(clipboard()->mimeData());
+        update();
+    });
+    m_clipboardHasCharacters = ClipboardCharacters::canPaste(clipboard()->mimeData());
 }
 
 void TavroClipboardActions::addToMenu(QMenu *menu)
@@ -94,7 +98,7 @@ void TavroClipboardActions::update()
     const PageEditor *const editor = page ? page->editor() : nullptr;
     const bool selected = editor && editor->hasSelection();
     const bool editable = editor && !editor->isReadOnly();
-    const bool pasteable = ClipboardCharacters::canPaste(clipboard()->mimeData());
+    const bool pasteable = m_clipboardHasCharacters;
     m_cutAction->setEnabled(selected && editable);
     m_copyAction->setEnabled(selected);
     m_deleteAction->setEnabled(selected && editable);

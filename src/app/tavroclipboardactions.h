@@ -57,6 +57,9 @@ private:
     // The Paste keys while Paste is disabled on a page that could take a paste: they say
     // what the clipboard holds, rather than doing nothing without a word.
     QShortcut *m_refusedPaste = nullptr;
+    // Whether the clipboard holds Tavro's characters, as it last said; asked only when it
+    // changes, since asking another program's clipboard can take a round trip to it.
+    bool m_clipboardHasCharacters = false;
 };
 
 #endif // TAVROCLIPBOARDACTIONS_H
