@@ -81,15 +81,14 @@ void sendMove(QWidget *widget, const QPoint &p)
 }
 
 // One key of a table row: "Left", "S+Left" (with Shift), "C+S+End" (with Ctrl and Shift),
-// or a standard key by its name ("SelectAll", "Copy", "Cut", "Paste", "Delete").
+// or a standard key by its name ("SelectAll", "Copy", "Cut", "Paste").
 void press(QWidget *page, const QString &name)
 {
     static const QMap<QString, QKeySequence::StandardKey> standard
         = { { QStringLiteral("SelectAll"), QKeySequence::SelectAll },
             { QStringLiteral("Copy"), QKeySequence::Copy },
             { QStringLiteral("Cut"), QKeySequence::Cut },
-            { QStringLiteral("Paste"), QKeySequence::Paste },
-            { QStringLiteral("Undo"), QKeySequence::Undo } };
+            { QStringLiteral("Paste"), QKeySequence::Paste } };
     if (standard.contains(name)) {
         QTest::keySequence(page, QKeySequence::keyBindings(standard.value(name)).value(0));
         return;
