@@ -167,6 +167,19 @@ void tst_Repaint::run(const QString &action)
         view->redo();
     } else if (action == QLatin1String("end")) {
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    } else if (action == QLatin1String("select all")) {
+        view->selectAll();
+    } else if (action == QLatin1String("delete selection")) {
+        view->deleteSelection();
+    } else if (action.startsWith(QLatin1String("shift "))) {
+        const QMap<QString, Qt::Key> keys = { { QStringLiteral("shift left"), Qt::Key_Left },
+                                              { QStringLiteral("shift right"), Qt::Key_Right },
+                                              { QStringLiteral("shift up"), Qt::Key_Up },
+                                              { QStringLiteral("shift down"), Qt::Key_Down } };
+        QVERIFY2(keys.contains(action), qPrintable(action));
+        QTest::keyClick(view, keys.value(action), Qt::ShiftModifier);
+    } else if (action == QLatin1String("escape")) {
+        QTest::keyClick(view, Qt::Key_Escape);
     } else if (action == QLatin1String("behind the view's back")) {
         m_document->insertAt(0, glyph());
     } else {
@@ -188,7 +201,8 @@ QImage tst_Repaint::shown() const
         .copy(0, 0, m_view->surfaceWidth(), m_view->height());
 }
 
-// The page flowed whole at the view's width, the rows it shows, and the two-line guide.
+// The page flowed whole at the view's width with the selection's highlight behind it, the
+// rows it shows, and the two-line guide.
 QImage tst_Repaint::fullPaint() const
 {
     const int w = m_view->surfaceWidth();
@@ -197,6 +211,12 @@ QImage tst_Repaint::fullPaint() const
     whole.fill(Qt::white);
     {
         QPainter painter(&whole);
+        const PageSelection selection = m_view->editor()->selection();
+        if (!selection.isEmpty()) {
+            PageLayout layout(m_document.get());
+            layout.setFlow(w, H, Spacing);
+            layout.paintSelection(&painter, selection.start(), selection.end(), LineSpacing);
+        }
         m_document->paintPage(&painter, m_view->cursorIndex(), w, H, Spacing, LineSpacing);
     }
     QImage view = whole.copy(0, m_view->scrollOffset(), w, h);
@@ -259,6 +279,25 @@ void tst_Repaint::editsShowAsAFullPaint_data()
         << false;
     QTest::newRow("two-line mode")
         << paragraphs << true << QStringList({ "down", "glyph", "enter", "bs", "left" }) << true;
+    QTest::newRow("selection grown, shrunk and dropped")
+        << paragraphs << false
+        << QStringList({ "down", "shift right", "shift right", "shift down", "shift left",
+                         "shift up", "shift up", "escape" })
+        << true;
+    QTest::newRow("selection moved off by a cursor key")
+        << paragraphs << false << QStringList({ "down", "shift down", "shift right", "down", "up" })
+        << true;
+    QTest::newRow("selection deleted, undone and redone")
+        << paragraphs << false
+        << QStringList({ "down", "right", "shift down", "shift right", "delete selection", "undo",
+                         "redo", "undo", "bs", "undo" })
+        << true;
+    QTest::newRow("glyph over a selection")
+        << paragraphs << false << QStringList({ "down", "shift right", "shift right", "glyph" })
+        << true;
+    QTest::newRow("all selected on a long page, scrolled")
+        << longPage(40) << false
+        << QStringList({ "select all", "up", "shift up", "shift up", "escape" }) << false;
     QTest::newRow("scrolled to the end of a long page")
         << longPage(40) << false << QStringList({ "end", "glyph", "bs", "left", "space", "left" })
         << false;

@@ -143,6 +143,7 @@ void TestUndo::editMenuBesideTheMenu()
     QCOMPARE(top.at(0)->text().remove('&'), QString("Menu"));
     QCOMPARE(top.at(1)->text().remove('&'), QString("Edit"));
     QCOMPARE(top.at(2)->text().remove('&'), QString("View"));
+    // Undo and Redo first; the selection's entries follow them.
     QCOMPARE(top.at(1)->menu()->actions().mid(0, 2),
              (QList<QAction *> { window.undoAction(), window.redoAction() }));
 

@@ -1,12 +1,16 @@
 // The real tavro on an X11 desktop (Xvfb and a window manager): the keys the README gives
 // for Undo and Redo, typed with the X test extension's keyboard into the focused window.
-// X11's own Redo keys lack Ctrl+Y, which offscreen tests cannot show. And the keyboard is
-// the page's again once a menu or a dialog has closed, however it was opened.
+// X11's own Redo keys lack Ctrl+Y, which offscreen tests cannot show. The keyboard is the
+// page's again once a menu or a dialog has closed, however it was opened. And the clipboard
+// between two running programs on two page folders, which one test process cannot show.
 
+#include "pagefile.h"
 #include "pagestore.h"
 #include "tavrodocument.h"
+#include "testbuilders.h"
 #include "xvfbtesting.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,10 +26,15 @@ private slots:
     void keysGoBackToThePage_data();
     void keysGoBackToThePage();
 
+    void copyAndPasteBetweenTwoPrograms();
+
 private:
     // Starts tavro on a fresh home, runs the xdotool commands on its window, each with
     // "%1" as the window's id, then quits with Ctrl+Q; the spaces page 0 holds then, or -1.
     int spacesAfter(const QList<QStringList> &commands);
+    // Starts tavro on the desktop with the given HOME and activates its window; the window's
+    // id, or empty when it never showed.
+    QString startTavro(QProcess &program, const QString &home);
 
     XvfbDesktop m_desktop;
 };
@@ -157,6 +166,79 @@ int tst_X11Keys::spacesAfter(const QList<QStringList> &commands)
     }
     // Nothing but spaces and the end marker.
     return page.count() == written + 1 ? written : -1;
+}
+
+QString tst_X11Keys::startTavro(QProcess &program, const QString &home)
+{
+    QProcessEnvironment environment = m_desktop.environment();
+    environment.insert(QStringLiteral("HOME"), home);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(TAVRO_PATH), QStringList());
+    if (!program.waitForStarted(10000)) {
+        return QString();
+    }
+    // The program's own window: another Tavro may be showing one with the same title.
+    QString windows;
+    if (!m_desktop.xdotool({ QStringLiteral("search"), QStringLiteral("--sync"),
+                             QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(program.processId()) },
+                           &windows)) {
+        return QString();
+    }
+    const QString window = windows.section(QLatin1Char('\n'), 0, 0);
+    return !window.isEmpty() && m_desktop.activate(window) ? window : QString();
+}
+
+// The first program selects its page and copies it; the second, on a folder of its own,
+// pastes at its end while the first still holds the clipboard, and both quit with Ctrl+Q.
+void tst_X11Keys::copyAndPasteBetweenTwoPrograms()
+{
+    QTemporaryDir firstHome;
+    QTemporaryDir secondHome;
+    QVERIFY(firstHome.isValid() && secondHome.isValid());
+    const PageStore first(firstHome.path());
+    const PageStore second(secondHome.path());
+    const TavroChar ink = strokeGlyph(16, QPolygon({ QPoint(0, 0), QPoint(9, 15), QPoint(3, 2) }));
+    QVERIFY(QDir().mkpath(first.pageFolder()) && QDir().mkpath(second.pageFolder()));
+    QVERIFY(savePageFile(pageOf({ TavroChar("a"), ink, TavroChar(" ") }), first.pagePath(0)));
+    QVERIFY(savePageFile(textPage({ "x" }), second.pagePath(0)));
+
+    QProcess copying;
+    QProcess pasting;
+    const auto stop = qScopeGuard([&] {
+        for (QProcess *program : { &pasting, &copying }) {
+            if (program->state() != QProcess::NotRunning) {
+                program->kill();
+                program->waitForFinished();
+            }
+        }
+    });
+    const QString copyingWindow = startTavro(copying, firstHome.path());
+    QVERIFY2(!copyingWindow.isEmpty(), "the first window never showed");
+    QVERIFY(
+        m_desktop.xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
+                            QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c") }));
+    QVERIFY2(!startTavro(pasting, secondHome.path()).isEmpty(), "the second window never showed");
+    QVERIFY(m_desktop.xdotool({ QStringLiteral("key"), QStringLiteral("--delay"),
+                                QStringLiteral("150"), QStringLiteral("ctrl+End"),
+                                QStringLiteral("ctrl+v"), QStringLiteral("ctrl+q") }));
+    QVERIFY2(pasting.waitForFinished(10000), "Ctrl+Q did not quit the second program");
+    QVERIFY(m_desktop.activate(copyingWindow));
+    QVERIFY(m_desktop.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+q") }));
+    QVERIFY2(copying.waitForFinished(10000), "Ctrl+Q did not quit the first program");
+
+    // The glyph came over whole; the first page is as it was.
+    const QString expectedPath = secondHome.filePath(QStringLiteral("expected.tavro"));
+    QVERIFY(savePageFile(pageOf({ TavroChar("x"), TavroChar("a"), ink, TavroChar(" ") }),
+                         expectedPath));
+    QFile expected(expectedPath);
+    QFile pasted(second.pagePath(0));
+    QVERIFY(expected.open(QIODevice::ReadOnly) && pasted.open(QIODevice::ReadOnly));
+    QCOMPARE(pasted.readAll(), expected.readAll());
+    TavroDocument copied;
+    QCOMPARE(PageStore::loadFile(first.pagePath(0), copied).status, PageReadResult::Complete);
+    QCOMPARE(texts(copied), QStringList({ "a", "<stroke>", " ", "" }));
 }
 
 QTEST_GUILESS_MAIN(tst_X11Keys)

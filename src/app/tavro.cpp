@@ -35,6 +35,8 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_sizeGroup = TavroMainMenu::build(this, menuBar->actions().constFirst()->menu());
     m_history = new TavroHistoryActions(this, [this] { return m_currentPage; });
     QMenu *const editMenu = m_history->addMenu(menuBar);
+    m_clipboard = new TavroClipboardActions(this, [this] { return m_currentPage; });
+    m_clipboard->addToMenu(editMenu);
     m_viewOptions = new TavroViewOptions(this);
     m_viewOptions->addMenu(menuBar);
     (new TavroHelpMenu(this))->addMenu(menuBar);
@@ -75,6 +77,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
               m_buttons->connectPage(page);
               connect(page, &TavroWidget::pointSelected, this, &Tavro::slotPointSelected);
               m_history->addHistory(page->editor());
+              m_clipboard->addEditor(page->editor());
           });
     connectSession();
     connect(m_viewOptions, &TavroViewOptions::optionsChanged, this,
@@ -294,6 +297,7 @@ void Tavro::followCurrentPage()
 void Tavro::followCurrentHistory()
 {
     m_history->follow(m_currentPage->editor());
+    m_clipboard->update();
 }
 
 void Tavro::reportSave(int n, const StoreResult &result)

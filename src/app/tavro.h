@@ -3,6 +3,7 @@
 
 #include "pagesession.h"
 #include "tavrobuttons.h"
+#include "tavroclipboardactions.h"
 #include "tavroexportactions.h"
 #include "tavrohistoryactions.h"
 #include "tavromemoaction.h"
@@ -64,6 +65,8 @@ public:
     // The "Edit" menu's entries; they act on the current page's history.
     QAction *undoAction() const { return m_history->undoAction(); }
     QAction *redoAction() const { return m_history->redoAction(); }
+    // Cut, Copy, Paste, Delete and Select All on the current page's selection.
+    TavroClipboardActions *clipboardActions() const { return m_clipboard; }
     // The page and memo files of the home folder the window was opened on.
     const PageStore &store() const { return m_session->store(); }
     // Keeps the page in the document in its file while it is being written.
@@ -124,6 +127,7 @@ private:
     TavroPrintAction m_print { this, m_session.get() };
     TavroViewOptions *m_viewOptions = nullptr;
     TavroHistoryActions *m_history = nullptr;
+    TavroClipboardActions *m_clipboard = nullptr;
     // Null for a moment while the page shown is being deleted.
     QPointer<TavroWidget> m_currentPage;
     // Goes before the session, whose editors the pages use.

@@ -1,6 +1,8 @@
 #include "tavrowidget.h"
 
+#include "clipboardcharacters.h"
 #include "pixelmath.h"
+#include "selectionmimedata.h"
 #include "tavrochar.h"
 #include "tavrodocument.h"
 
@@ -16,6 +18,8 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <limits>
 
 namespace {
 
@@ -33,6 +37,24 @@ QPen hairline(const QColor &colour)
     QPen pen(colour, 1);
     pen.setCosmetic(true);
     return pen;
+}
+
+// The keys that move the cursor, and with Shift extend the selection.
+bool movesCursor(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -105,11 +127,34 @@ void TavroWidget::slotTimeOut()
 
 void TavroWidget::setCursorAt(int x, int y)
 {
+    moveCursorToPoint(x, y, false);
+}
+
+void TavroWidget::moveCursorToPoint(int x, int y, bool extend)
+{
     // The bar first: a page just loaded whose bar comes or goes is flowed once, at the width
     // it is shown at, and the tap is looked up in that flow.
     updateScrolling(false);
-    m_cursorIndex = m_layout.hitTest(x, y, m_lineSpacing);
+    moveCursorTo(m_layout.hitTest(x, y, m_lineSpacing), extend);
+}
+
+void TavroWidget::moveCursorTo(int index, bool extend)
+{
+    if (extend) {
+        // Places the cursor at index through cursorPlaced().
+        m_editor->extendSelection(m_cursorIndex, index);
+    } else {
+        m_editor->dropSelection();
+        m_cursorIndex = index;
+    }
     repaintPage();
+}
+
+int TavroWidget::indexAtWidgetPoint(const QPoint &position)
+{
+    updateScrolling(false);
+    return m_layout.hitTest(position.x(), clampToInt(qint64(position.y()) + m_scrollOffset),
+                            m_lineSpacing);
 }
 
 // --- scrolling ---------------------------------------------------------------------------
@@ -208,7 +253,7 @@ void TavroWidget::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-void TavroWidget::movePage(int direction)
+void TavroWidget::movePage(int direction, bool extend)
 {
     const qint64 pitch = linePitch();
     if (pitch <= 0) {
@@ -217,7 +262,8 @@ void TavroWidget::movePage(int direction)
     const qint64 rows = qMax(qint64(1), height() / pitch) * pitch * direction;
     const int goalColumn = m_cursorPos.x();
     m_scrollOffset = clampToInt(m_scrollOffset + rows);
-    setCursorAt(clampToInt(qint64(m_cursorPos.x()) - 1), clampToInt(m_cursorPos.y() + rows));
+    moveCursorToPoint(clampToInt(qint64(m_cursorPos.x()) - 1), clampToInt(m_cursorPos.y() + rows),
+                      extend);
     if (m_cursorIndex != 0) {
         m_cursorPos.setX(goalColumn);
     }
@@ -264,6 +310,53 @@ void TavroWidget::slotEnter()
     }
     commitPendingGlyph();
     m_editor->insertLineBreak(m_cursorIndex);
+    repaintPage();
+}
+
+void TavroWidget::selectAll()
+{
+    commitPendingGlyph();
+    m_editor->selectAll();
+    repaintPage();
+}
+
+void TavroWidget::deleteSelection()
+{
+    commitPendingGlyph();
+    m_editor->deleteSelection();
+    repaintPage();
+}
+
+std::unique_ptr<SelectionMimeData> TavroWidget::copySelection()
+{
+    commitPendingGlyph();
+    if (!m_editor->hasSelection()) {
+        return nullptr;
+    }
+    const PageSelection selection = m_editor->selection();
+    updateScrolling(false);
+    return ClipboardCharacters::copy(*m_document, selection.start(), selection.end(),
+                                     surfaceWidth(), m_charHeight, m_charSpacing, m_lineSpacing);
+}
+
+std::unique_ptr<SelectionMimeData> TavroWidget::cutSelection()
+{
+    if (m_editor->isReadOnly()) {
+        return nullptr;
+    }
+    // The data holds the characters it was made from, so the cut may take them away.
+    std::unique_ptr<SelectionMimeData> data = copySelection();
+    if (data) {
+        m_editor->cutSelection();
+        repaintPage();
+    }
+    return data;
+}
+
+void TavroWidget::paste(const QList<TavroChar> &run)
+{
+    commitPendingGlyph();
+    m_editor->paste(m_cursorIndex, run);
     repaintPage();
 }
 
@@ -323,6 +416,11 @@ void TavroWidget::insertGlyph(const QPolygon &points, const QBitArray &connectio
 
 void TavroWidget::keyPressEvent(QKeyEvent *event)
 {
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    if (extend && movesCursor(event->key())) {
+        // A glyph waiting would land over the selection; it is written where it was meant.
+        commitPendingGlyph();
+    }
     switch (event->key()) {
     case Qt::Key_Space:
         slotSpace();
@@ -333,38 +431,52 @@ void TavroWidget::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
         slotEnter();
         break;
-    case Qt::Key_Left:
-        if (m_cursorIndex > 0) {
-            --m_cursorIndex;
-        }
-        repaintPage();
-        break;
-    case Qt::Key_Right:
-        if (m_cursorIndex < m_document->count() - 1) {
-            ++m_cursorIndex;
-        }
-        repaintPage();
-        break;
-    case Qt::Key_Up:
-        moveVertically(-1);
-        break;
-    case Qt::Key_Down:
-        moveVertically(1);
-        break;
-    case Qt::Key_PageUp:
-        movePage(-1);
-        break;
-    case Qt::Key_PageDown:
-        movePage(1);
-        break;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (!(event->modifiers() & Qt::ControlModifier)) {
+    case Qt::Key_Delete:
+        // Without a selection the key is not the page's.
+        if (!m_editor->hasSelection()) {
             QWidget::keyPressEvent(event);
             break;
         }
-        m_cursorIndex = event->key() == Qt::Key_Home ? 0 : qMax(0, m_document->count() - 1);
+        deleteSelection();
+        break;
+    case Qt::Key_Escape:
+        if (!m_editor->hasSelection()) {
+            QWidget::keyPressEvent(event);
+            break;
+        }
+        m_editor->dropSelection();
         repaintPage();
+        break;
+    case Qt::Key_Left:
+        moveCursorTo(qMax(0, m_cursorIndex - 1), extend);
+        break;
+    case Qt::Key_Right:
+        moveCursorTo(qMin(m_cursorIndex + 1, qMax(0, m_document->count() - 1)), extend);
+        break;
+    case Qt::Key_Up:
+        moveVertically(-1, extend);
+        break;
+    case Qt::Key_Down:
+        moveVertically(1, extend);
+        break;
+    case Qt::Key_PageUp:
+        movePage(-1, extend);
+        break;
+    case Qt::Key_PageDown:
+        movePage(1, extend);
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier) {
+            moveCursorTo(event->key() == Qt::Key_Home ? 0 : qMax(0, m_document->count() - 1),
+                         extend);
+        } else if (extend) {
+            // Home and End alone are not the page's; with Shift they select to the line's ends.
+            moveCursorTo(event->key() == Qt::Key_Home ? lineStartOfCursor() : lineEndOfCursor(),
+                         true);
+        } else {
+            QWidget::keyPressEvent(event);
+        }
         break;
     default:
         // The keypad's Enter among them; the parent may want the key.
@@ -375,15 +487,31 @@ void TavroWidget::keyPressEvent(QKeyEvent *event)
 
 // Aims one line pitch above or below the cursor and keeps the column the run of Up and Down
 // keys started from, so passing a short line does not pull the cursor to the left for good.
-void TavroWidget::moveVertically(int lineSteps)
+void TavroWidget::moveVertically(int lineSteps, bool extend)
 {
     const int goalColumn = m_cursorPos.x();
     const qint64 pitch = qint64(m_charHeight) + m_lineSpacing;
-    setCursorAt(clampToInt(qint64(m_cursorPos.x()) - 1),
-                clampToInt(m_cursorPos.y() + lineSteps * pitch));
+    moveCursorToPoint(clampToInt(qint64(m_cursorPos.x()) - 1),
+                      clampToInt(m_cursorPos.y() + lineSteps * pitch), extend);
     if (m_cursorIndex != 0) {
         m_cursorPos.setX(goalColumn);
     }
+}
+
+// Taps at the left edge and far right of the cursor's line: the first character of the line,
+// and its line break, the first character of the line it wraps onto, or the end marker.
+int TavroWidget::lineStartOfCursor()
+{
+    updateScrolling(false);
+    const int baseline = m_layout.cursorPosition(m_cursorIndex, m_lineSpacing).y();
+    return m_layout.hitTest(0, baseline, m_lineSpacing);
+}
+
+int TavroWidget::lineEndOfCursor()
+{
+    updateScrolling(false);
+    const int baseline = m_layout.cursorPosition(m_cursorIndex, m_lineSpacing).y();
+    return m_layout.hitTest(std::numeric_limits<int>::max(), baseline, m_lineSpacing);
 }
 
 // --- pen ---------------------------------------------------------------------------------
@@ -394,8 +522,15 @@ void TavroWidget::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
+    m_pointTapped = false;
+    if (m_pointSelection) {
+        const QPoint p = event->position().toPoint();
+        m_pointPress = QPoint(p.x(), clampToInt(qint64(p.y()) + m_scrollOffset));
+        m_dragAnchor.reset();
+        return;
+    }
     // A page whose file cannot be written takes taps but no ink: a glyph could not be kept.
-    if (m_pointSelection || m_editor->isReadOnly()) {
+    if (m_editor->isReadOnly()) {
         return;
     }
     const QPoint p = event->position().toPoint();
@@ -413,7 +548,42 @@ void TavroWidget::mouseMoveEvent(QMouseEvent *event)
     }
     if (!m_pointSelection) {
         m_capture.penMove(event->position().toPoint());
+        return;
     }
+    if (!m_pointPress) {
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    const QPoint pagePoint(p.x(), clampToInt(qint64(p.y()) + m_scrollOffset));
+    if (!m_dragAnchor) {
+        // A glyph waiting for its timer lands at the cursor the release places, so while one
+        // waits the pen only places the cursor, as a tap does.
+        if ((pagePoint - *m_pointPress).manhattanLength() < QApplication::startDragDistance()
+            || hasPendingGlyph()) {
+            return;
+        }
+        updateScrolling(false);
+        m_dragAnchor = m_layout.hitTest(m_pointPress->x(), m_pointPress->y(), m_lineSpacing);
+    }
+    // Places the cursor at the pen, also where the selection comes back to nothing.
+    m_editor->setSelection(*m_dragAnchor, indexAtWidgetPoint(p));
+    repaintPage();
+}
+
+// A double click right after a point-selection tap selects the word there; any other is a
+// pen-down as before. So is one while a glyph waits, which is to land at the tap's cursor.
+void TavroWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_readOnly || !m_pointTapped || hasPendingGlyph()) {
+        mousePressEvent(event);
+        return;
+    }
+    m_pointTapped = false;
+    m_wordRelease = true;
+    const int index = indexAtWidgetPoint(event->position().toPoint());
+    m_cursorIndex = index;
+    m_editor->selectWord(index);
+    repaintPage();
 }
 
 void TavroWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -423,9 +593,21 @@ void TavroWidget::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     const QPoint p = event->position().toPoint();
+    if (m_wordRelease) {
+        m_wordRelease = false;
+        return;
+    }
     if (m_pointSelection) {
         m_pointSelection = false;
-        setCursorAt(p.x(), clampToInt(qint64(p.y()) + m_scrollOffset));
+        if (m_dragAnchor) {
+            m_editor->setSelection(*m_dragAnchor, indexAtWidgetPoint(p));
+            repaintPage();
+        } else {
+            setCursorAt(p.x(), clampToInt(qint64(p.y()) + m_scrollOffset));
+            m_pointTapped = true;
+        }
+        m_pointPress.reset();
+        m_dragAnchor.reset();
         emit pointSelected();
         return;
     }
@@ -523,6 +705,8 @@ void TavroWidget::paintEvent(QPaintEvent *event)
         m_layout.takeChangedLines();
         m_canvasView = currentView();
         m_canvasCursorLines = cursorLines();
+        m_canvasSelection = m_editor->selection();
+        m_canvasSelectionLines = selectionLines();
     }
     QPainter painter(this);
     for (const QRect &area : event->region()) {
@@ -581,6 +765,11 @@ void TavroWidget::paintWritingGuide(QPainter *painter) const
 void TavroWidget::paintPageOn(QPainter *painter)
 {
     m_layout.setFlow(surfaceWidth(), m_charHeight, m_charSpacing);
+    if (!m_readOnly && m_editor->hasSelection()) {
+        const PageSelection selection = m_editor->selection();
+        m_layout.paintSelection(painter, selection.start(), selection.end(), m_lineSpacing,
+                                m_scrollOffset);
+    }
     m_cursorPos = m_layout.paint(painter, m_cursorIndex, m_lineSpacing, m_scrollOffset);
     if (!m_readOnly && twoLineMode()) {
         const int w = surfaceWidth();
@@ -636,6 +825,15 @@ bool TavroWidget::repaintChangedRows()
     const PageLayout::LineRange cursor = cursorLines();
     QRegion changed = QRegion(rowsOf(m_layout.takeChangedLines())) | rowsOf(m_canvasCursorLines)
         | rowsOf(cursor) | m_inkRect;
+    // Every edit drops the selection, so one that the canvas shows still stands where it was
+    // painted; a change of it repaints the lines of both.
+    const PageSelection selection = m_editor->selection();
+    PageLayout::LineRange highlight = m_canvasSelectionLines;
+    if (selection != m_canvasSelection) {
+        highlight = selectionLines();
+        changed |= rowsOf(m_canvasSelectionLines);
+        changed |= rowsOf(highlight);
+    }
     changed &= surfaceRect();
     // Within each band the clip bounds the lines painted to those that reach it, and the
     // pixels come out as a full paint gives them.
@@ -647,6 +845,8 @@ bool TavroWidget::repaintChangedRows()
     }
     painter.end();
     m_canvasCursorLines = cursor;
+    m_canvasSelection = selection;
+    m_canvasSelectionLines = highlight;
     m_cursorPos = m_layout.cursorPosition(m_cursorIndex, m_lineSpacing);
     m_inkRect = QRect();
     m_freshRows = changed;
@@ -678,6 +878,17 @@ PageLayout::LineRange TavroWidget::cursorLines()
             lines.first = qMin(lines.first, line);
             lines.last = qMax(lines.last, line);
         }
+    }
+    return lines;
+}
+
+PageLayout::LineRange TavroWidget::selectionLines()
+{
+    PageLayout::LineRange lines;
+    const PageSelection selection = m_editor->selection();
+    if (!m_readOnly && !selection.isEmpty()) {
+        lines.first = m_layout.lineOf(selection.start());
+        lines.last = m_layout.lineOf(selection.end() - 1);
     }
     return lines;
 }

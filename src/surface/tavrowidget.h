@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 QT_BEGIN_NAMESPACE
@@ -20,6 +21,7 @@ class QPainter;
 class QScrollBar;
 QT_END_NAMESPACE
 
+class SelectionMimeData;
 class TavroDocument;
 
 // The writing surface of one page. It hands the pen positions to its StrokeCapture, shows
@@ -33,6 +35,11 @@ class TavroDocument;
 // only the rows whose pixels can differ (the lines the edit changed, the cursor's lines
 // before and after, the live ink) and shows just those; every other paint flows the whole
 // view. Either way the pixels are those of a full paint.
+//
+// The editor's selection shows as a highlight behind its characters. Shift with a cursor key
+// extends it, any other cursor move drops it, and so does Escape; in point-selection mode a
+// drag selects from where the pen went down to where it came up, and a double tap selects
+// the word under the pen. It stays while the view scrolls.
 //
 // A page taller than the widget scrolls: the widget shows the page's rows from scrollOffset()
 // on, with a scroll bar at its right edge while the page does not fit, and after every change
@@ -55,8 +62,10 @@ public:
     int pageNumber() const { return m_pageNumber; }
     void setPageNumber(int number) { m_pageNumber = number; }
 
-    // While set, pen-down and pen-move do nothing, and the next pen release places the
-    // cursor, clears the mode and emits pointSelected().
+    // While set, the pen writes nothing: the next pen release places the cursor, or selects
+    // what a drag went over, clears the mode and emits pointSelected(). A second tap right
+    // after that release selects the word under the pen. While a glyph waits for its timer,
+    // the pen only places the cursor, where the glyph then lands.
     bool pointSelection() const { return m_pointSelection; }
     void setPointSelection(bool on) { m_pointSelection = on; }
 
@@ -114,6 +123,17 @@ public:
 
     // The page's edits and their history; every change of the page goes through it.
     PageEditor *editor() const { return m_editor; }
+    // The selection, for the window's entries; each commits a glyph waiting for its timer
+    // first, as every command does, and repaints. Copy and cut give the clipboard's data of
+    // the selection as this view shows it (null without a selection, or for a cut on a page
+    // that cannot change); paste puts the run in at the cursor or over the selection and
+    // scrolls to show the cursor behind it.
+    void selectAll();
+    void deleteSelection();
+    std::unique_ptr<SelectionMimeData> copySelection();
+    std::unique_ptr<SelectionMimeData> cutSelection();
+    void paste(const QList<TavroChar> &run);
+
     // Take back and replay the page's last step, with the cursor where its change was;
     // a glyph waiting for its timer is committed first.
     void undo();
@@ -134,6 +154,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -173,9 +194,19 @@ private:
     void showWritingGuide(const QPoint &p);
     void hideWritingGuide();
     void paintWritingGuide(QPainter *painter) const;
-    void moveVertically(int lineSteps);
+    // The cursor moves to `index`; with extend, the selection's cursor end goes with it,
+    // otherwise the selection is dropped.
+    void moveCursorTo(int index, bool extend);
+    // As moveCursorTo() to where a tap at page coordinates (x, y) would place the cursor.
+    void moveCursorToPoint(int x, int y, bool extend);
+    void moveVertically(int lineSteps, bool extend);
     // PageUp and PageDown: the view and the cursor move by the lines the view holds.
-    void movePage(int direction);
+    void movePage(int direction, bool extend);
+    // The first index of the cursor's line, and the index behind its last character.
+    int lineStartOfCursor();
+    int lineEndOfCursor();
+    // The character index a tap at this widget position gives.
+    int indexAtWidgetPoint(const QPoint &position);
 
     // Fits the scroll bar, the flow width and the offset to the page and the widget's size;
     // with followCursor, then scrolls as little as needed to show the cursor's line.
@@ -198,6 +229,8 @@ private:
     QRect surfaceRect() const { return QRect(0, 0, surfaceWidth(), height()); }
     // The lines the cursor and the character before it stand on, in its colour.
     PageLayout::LineRange cursorLines();
+    // The lines the selection's highlight lies on.
+    PageLayout::LineRange selectionLines();
     // The widget rows that painting these lines can change, left of the scroll bar.
     QRect rowsOf(const PageLayout::LineRange &lines) const;
 
@@ -209,6 +242,14 @@ private:
     int m_cursorIndex = 0;
     const bool m_readOnly;
     bool m_pointSelection = false;
+    // The point-selection pen as it goes: where it went down, in page coordinates, and the
+    // selection's anchor once it has been dragged far enough to select.
+    std::optional<QPoint> m_pointPress;
+    std::optional<int> m_dragAnchor;
+    // The last release ended a point-selection tap, so a double click selects a word; the
+    // release after that double click is the word's, not a stroke's.
+    bool m_pointTapped = false;
+    bool m_wordRelease = false;
     int m_charHeight = 12;
     int m_charSpacing = 0;
     int m_lineSpacing = 0;
@@ -226,6 +267,9 @@ private:
     // the cursor's lines as the canvas shows them.
     std::optional<CanvasView> m_canvasView;
     PageLayout::LineRange m_canvasCursorLines;
+    // The selection the canvas shows, and the lines its highlight lies on there.
+    PageSelection m_canvasSelection;
+    PageLayout::LineRange m_canvasSelectionLines;
     // Where live ink was drawn since the last paint of the page there; widget pixels.
     QRect m_inkRect;
     // The rows repaintChangedRows() has just painted into the canvas, while it shows them.
