@@ -234,7 +234,7 @@ void loadPage(benchmark::State &state)
 // list in a block of its own as a loaded page holds it, but from values already decoded.
 void makeCharacters(benchmark::State &state)
 {
-    const QList<TavroChar> &source = inputs->largePage.characters();
+    const TavroCharList &source = inputs->largePage.characters();
     QList<TavroChar> made;
     made.reserve(source.size());
     for (auto _ : state) {

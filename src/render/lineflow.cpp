@@ -6,9 +6,9 @@
 
 #include <QPainter>
 
-LineFlow::LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight,
-                   int charSpacing)
-    : m_characters(characters)
+LineFlow::LineFlow(const TavroCharList &characters, int wrapWidth, int charHeight, int charSpacing)
+    : m_at(characters.begin())
+    , m_end(characters.end())
     , m_wrapWidth(wrapWidth)
     , m_charHeight(charHeight)
     , m_charSpacing(charSpacing)
@@ -17,14 +17,17 @@ LineFlow::LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHe
 
 bool LineFlow::next()
 {
-    if (m_index + 1 >= m_characters.size()) {
+    if (m_index >= 0 && m_at != m_end) {
+        ++m_at;
+    }
+    if (m_at == m_end) {
         return false;
     }
     ++m_index;
     m_penXBefore = m_penX;
     m_penLineBefore = m_penLine;
 
-    const TavroChar &c = m_characters.at(m_index);
+    const TavroChar &c = *m_at;
     m_width = c.width(m_charHeight);
     m_wrapped = m_penX + m_width > m_wrapWidth;
     if (m_wrapped) {

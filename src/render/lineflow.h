@@ -2,8 +2,7 @@
 #define LINEFLOW_H
 
 #include "tavrochar.h"
-
-#include <QList>
+#include "tavrocharlist.h"
 
 // Sets a page's characters into lines that wrap at a width, one character per next().
 // Painting, hit testing and line counting all walk this one flow, so they always agree.
@@ -15,13 +14,13 @@
 class LineFlow
 {
 public:
-    LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight, int charSpacing);
+    LineFlow(const TavroCharList &characters, int wrapWidth, int charHeight, int charSpacing);
 
     // Places the next character; false once every character is placed.
     bool next();
 
     int index() const { return m_index; }
-    const TavroChar &character() const { return m_characters.at(m_index); }
+    const TavroChar &character() const { return *m_at; }
     qint64 x() const { return m_x; }
     qint64 line() const { return m_line; }
     int width() const { return m_width; }
@@ -40,7 +39,9 @@ public:
     qint64 lineCount() const { return m_penLine + 1; }
 
 private:
-    const QList<TavroChar> &m_characters;
+    // Walks the characters chunk by chunk; m_at is the current one once next() has run.
+    TavroCharList::const_iterator m_at;
+    const TavroCharList::const_iterator m_end;
     const qint64 m_wrapWidth;
     const int m_charHeight;
     const qint64 m_charSpacing;
