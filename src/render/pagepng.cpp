@@ -10,7 +10,6 @@
 #include "pagepng.h"
 
 #include "pagegeometry.h"
-#include "pageimage.h"
 #include "pageprimitives.h"
 #include "savefile.h"
 
@@ -24,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -400,6 +400,15 @@ QByteArray paletteChunk(const RowFormat &format)
     return data;
 }
 
+// Only the format limits the picture: the strips need memory for a strip each, never for
+// the whole of it. PNG keeps both dimensions below 2^31.
+bool fitsOnePng(const PageGeometry &geometry)
+{
+    const qint64 largest = std::numeric_limits<qint32>::max();
+    const qint64 height = geometry.height();
+    return geometry.width > 0 && height > 0 && height <= largest;
+}
+
 // writePagePng() once the picture's geometry is known to fit.
 PagePngStatus writeFittingPng(const TavroDocument &document, const PageGeometry &geometry,
                               QIODevice &device, const PngWriteOptions &options)
@@ -449,7 +458,7 @@ PagePngStatus writePagePng(const TavroDocument &document, int width, int charHei
                            QIODevice &device, const PngWriteOptions &options)
 {
     const PageGeometry geometry = pageGeometry(document, width, charHeight);
-    if (!fitsOneImage(geometry)) {
+    if (!fitsOnePng(geometry)) {
         return PagePngStatus::TooLarge;
     }
     return writeFittingPng(document, geometry, device, options);
@@ -460,7 +469,7 @@ PagePngStatus savePagePng(const TavroDocument &document, int width, int charHeig
 {
     // Nothing is opened for a picture that will not be made.
     const PageGeometry geometry = pageGeometry(document, width, charHeight);
-    if (!fitsOneImage(geometry)) {
+    if (!fitsOnePng(geometry)) {
         return PagePngStatus::TooLarge;
     }
     // Refused before anything is painted: only a regular file or nothing is ever replaced.
