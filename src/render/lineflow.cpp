@@ -6,12 +6,27 @@
 
 #include <QPainter>
 
+#include <limits>
+
 LineFlow::LineFlow(const TavroCharList &characters, int wrapWidth, int charHeight, int charSpacing)
     : m_at(characters.begin())
     , m_end(characters.end())
     , m_wrapWidth(wrapWidth)
     , m_charHeight(charHeight)
     , m_charSpacing(charSpacing)
+{
+}
+
+LineFlow::LineFlow(const TavroCharList &characters, int wrapWidth, int charHeight, int charSpacing,
+                   const Position &from)
+    : m_at(from.index >= 0 ? from.at : characters.begin())
+    , m_end(characters.end())
+    , m_wrapWidth(wrapWidth)
+    , m_charHeight(charHeight)
+    , m_charSpacing(charSpacing)
+    , m_index(from.index)
+    , m_penX(from.penX)
+    , m_penLine(from.penLine)
 {
 }
 
@@ -55,6 +70,14 @@ const QColor InkColor(0, 0, 0);
 
 QPoint TavroDocument::paintPage(QPainter *painter, int cursor, int W, int h, int s, int l) const
 {
+    return paintPageLines(painter, m_chars, LineFlow::Position(),
+                          std::numeric_limits<qint64>::max() - 1, cursor, W, h, s, l);
+}
+
+QPoint paintPageLines(QPainter *painter, const TavroCharList &characters,
+                      const LineFlow::Position &from, qint64 lastLine, int cursor, int W, int h,
+                      int s, int l)
+{
     const qint64 pitch = qint64(h) + l;
     const auto baseline = [pitch](qint64 line) { return line * pitch + pitch - 1; };
     const VisibleRows rows = visibleRows(painter, h, l);
@@ -73,9 +96,14 @@ QPoint TavroDocument::paintPage(QPainter *painter, int cursor, int W, int h, int
     };
 
     QPoint result(0, clampToInt(pitch - 1));
-    drawRuledLine(0);
-    LineFlow flow(m_chars, W, h, s);
+    if (from.index < 0) {
+        drawRuledLine(0);
+    }
+    LineFlow flow(characters, W, h, s, from);
     while (flow.next()) {
+        if (flow.line() > lastLine + 1) {
+            break;
+        }
         const qint64 y = baseline(flow.line());
         const bool visible = rows.holdsLine(y, pitch);
         if (flow.wrapped() && visible) {

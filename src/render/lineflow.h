@@ -14,7 +14,19 @@
 class LineFlow
 {
 public:
+    // Where a flow stands between two characters: a flow started from here places the
+    // characters that follow exactly where this one places them.
+    struct Position
+    {
+        int index = -1; // the character placed last; -1 before the first
+        qint64 penX = 0;
+        qint64 penLine = 0;
+        TavroCharList::const_iterator at; // at that character
+    };
+
     LineFlow(const TavroCharList &characters, int wrapWidth, int charHeight, int charSpacing);
+    LineFlow(const TavroCharList &characters, int wrapWidth, int charHeight, int charSpacing,
+             const Position &from);
 
     // Places the next character; false once every character is placed.
     bool next();
@@ -33,6 +45,8 @@ public:
     bool wrapped() const { return m_wrapped; }
     // This character is a line break: the next one starts a new line.
     bool breaksLine() const { return m_breaksLine; }
+
+    Position position() const { return { m_index, m_penX, m_penLine, m_at }; }
 
     // Lines used by the characters placed so far, including the line a final line break
     // opens; at least 1.
@@ -58,5 +72,18 @@ private:
     bool m_wrapped = false;
     bool m_breaksLine = false;
 };
+
+QT_BEGIN_NAMESPACE
+class QPainter;
+QT_END_NAMESPACE
+
+// Paints the page as TavroDocument::paintPage() does, but only from `from` (a position
+// before every character of line first - 1, the flow's start for line 0) to the end of line
+// lastLine + 1: what lines first .. lastLine show, and what the lines around them reach into
+// them (a ruled line, the cursor line). Returns the cursor's left edge and baseline when the
+// cursor lies within that range.
+QPoint paintPageLines(QPainter *painter, const TavroCharList &characters,
+                      const LineFlow::Position &from, qint64 lastLine, int cursor, int W, int h,
+                      int s, int l);
 
 #endif // LINEFLOW_H

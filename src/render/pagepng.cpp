@@ -9,9 +9,11 @@
 
 #include "pagepng.h"
 
+#include "lineflow.h"
 #include "pagegeometry.h"
 #include "pageprimitives.h"
 #include "savefile.h"
+#include "tavrodocument.h"
 
 #include <QImage>
 #include <QPainter>
@@ -78,16 +80,62 @@ StripLayout stripLayout(const PageGeometry &geometry)
     return layout;
 }
 
-// Sorts the page's drawing into the strips it touches, keeping drawing order in each, and
-// collects the colours used.
-class StripSink : public PagePrimitiveSink
+// Runs work(worker, item) for every item 0 .. count - 1 on `threads` threads (the calling
+// one among them), each thread taking the next item as it is done with one.
+template<typename Work>
+void forEachInParallel(int count, int threads, const Work &work)
+{
+    std::atomic<int> next { 0 };
+    const auto run = [&](int worker) {
+        for (int item = next++; item < count; item = next++) {
+            work(worker, item);
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(qMax(0, threads - 1)));
+    for (int worker = 1; worker < threads; ++worker) {
+        pool.emplace_back(run, worker);
+    }
+    run(0);
+    for (std::thread &thread : pool) {
+        thread.join();
+    }
+}
+
+// Where the flow stands before the lines each strip has to paint: before every character
+// of the line above the strip's first (whose line break rules the strip's first line).
+std::vector<LineFlow::Position> stripStarts(const TavroDocument &document,
+                                            const PageGeometry &geometry, const StripLayout &layout)
+{
+    std::vector<LineFlow::Position> starts(size_t(layout.count()));
+    const qint64 linesPerStrip = layout.rowsPerStrip / geometry.pitch;
+    LineFlow flow(document.characters(), geometry.width, geometry.charHeight, geometry.spacing);
+    LineFlow::Position before = flow.position();
+    size_t strip = 1;
+    while (flow.next()) {
+        while (strip < starts.size() && flow.line() >= qint64(strip) * linesPerStrip - 1) {
+            starts[strip++] = before;
+        }
+        before = flow.position();
+    }
+    for (; strip < starts.size(); ++strip) {
+        starts[strip] = before;
+    }
+    return starts;
+}
+
+// Keeps what reaches into one strip's rows of the page's drawing, in drawing order, and
+// the colours of it in the order they are first used.
+class StripRecorder : public PagePrimitiveSink
 {
 public:
-    explicit StripSink(const StripLayout &layout)
-        : m_layout(layout)
-        , m_strips(size_t(layout.count()))
+    StripRecorder(qint64 top, qint64 bottom, std::vector<Primitive> &primitives,
+                  std::vector<QRgb> &colours)
+        : m_top(top)
+        , m_bottom(bottom)
+        , m_primitives(primitives)
+        , m_colours(colours)
     {
-        m_colours.push_back(White);
     }
 
     void line(const QLine &line, QRgb colour) override
@@ -102,25 +150,59 @@ public:
             rect.bottom());
     }
 
-    const std::vector<Primitive> &strip(int index) const { return m_strips[size_t(index)]; }
-    const std::vector<QRgb> &colours() const { return m_colours; }
-
 private:
     void add(const Primitive &primitive, qint64 top, qint64 bottom)
     {
-        if (bottom < 0 || top >= m_layout.height) {
+        if (bottom < m_top || top > m_bottom) {
             return;
         }
         if (std::find(m_colours.begin(), m_colours.end(), primitive.colour) == m_colours.end()) {
             m_colours.push_back(primitive.colour);
         }
-        const int last = m_layout.stripOfRow(bottom);
-        for (int strip = m_layout.stripOfRow(top); strip <= last; ++strip) {
-            m_strips[size_t(strip)].push_back(primitive);
+        m_primitives.push_back(primitive);
+    }
+
+    const qint64 m_top;
+    const qint64 m_bottom;
+    std::vector<Primitive> &m_primitives;
+    std::vector<QRgb> &m_colours;
+};
+
+// The page's drawing sorted into the strips it touches, and the colours it uses in the order
+// the page's paint first uses them (white first). Each strip flows and paints only its own
+// lines, on as many threads as there are, from where stripStarts() found they begin.
+class StripDrawing
+{
+public:
+    StripDrawing(const TavroDocument &document, const PageGeometry &geometry,
+                 const StripLayout &layout, int threads)
+        : m_strips(size_t(layout.count()))
+    {
+        const std::vector<LineFlow::Position> starts = stripStarts(document, geometry, layout);
+        std::vector<std::vector<QRgb>> colours(size_t(layout.count()));
+        forEachInParallel(layout.count(), qBound(1, threads, layout.count()), [&](int, int strip) {
+            const qint64 top = layout.top(strip);
+            const qint64 bottom = top + layout.rows(strip) - 1;
+            StripRecorder recorder(top, bottom, m_strips[size_t(strip)], colours[size_t(strip)]);
+            drawPagePrimitives(document, geometry, starts[size_t(strip)], bottom / geometry.pitch,
+                               recorder);
+        });
+        // Lines only go down the page as it is painted, so the strips in order use the
+        // colours in the order the whole paint does.
+        m_colours.push_back(White);
+        for (const std::vector<QRgb> &used : colours) {
+            for (const QRgb colour : used) {
+                if (std::find(m_colours.begin(), m_colours.end(), colour) == m_colours.end()) {
+                    m_colours.push_back(colour);
+                }
+            }
         }
     }
 
-    const StripLayout &m_layout;
+    const std::vector<Primitive> &strip(int index) const { return m_strips[size_t(index)]; }
+    const std::vector<QRgb> &colours() const { return m_colours; }
+
+private:
     std::vector<std::vector<Primitive>> m_strips;
     std::vector<QRgb> m_colours;
 };
@@ -227,7 +309,7 @@ struct CompressedStrip
 class StripEncoder
 {
 public:
-    StripEncoder(const StripLayout &layout, const StripSink &drawing, const RowFormat &format,
+    StripEncoder(const StripLayout &layout, const StripDrawing &drawing, const RowFormat &format,
                  int width)
         : m_layout(layout)
         , m_drawing(drawing)
@@ -315,7 +397,7 @@ private:
     }
 
     const StripLayout &m_layout;
-    const StripSink &m_drawing;
+    const StripDrawing &m_drawing;
     const RowFormat &m_format;
     QImage m_image;
     std::vector<uchar> m_raw;
@@ -324,7 +406,7 @@ private:
     bool m_ready = false;
 };
 
-std::vector<CompressedStrip> encodeStrips(const StripLayout &layout, const StripSink &drawing,
+std::vector<CompressedStrip> encodeStrips(const StripLayout &layout, const StripDrawing &drawing,
                                           const RowFormat &format, int width, int threads)
 {
     std::vector<CompressedStrip> strips(size_t(layout.count()));
@@ -336,21 +418,9 @@ std::vector<CompressedStrip> encodeStrips(const StripLayout &layout, const Strip
     for (int i = 0; i < threadCount; ++i) {
         encoders.push_back(std::make_unique<StripEncoder>(layout, drawing, format, width));
     }
-    std::atomic<int> next { 0 };
-    const auto work = [&](StripEncoder *encoder) {
-        for (int strip = next++; strip < layout.count(); strip = next++) {
-            strips[size_t(strip)] = encoder->encode(strip);
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(threadCount - 1));
-    for (int i = 1; i < threadCount; ++i) {
-        pool.emplace_back(work, encoders[size_t(i)].get());
-    }
-    work(encoders.front().get());
-    for (std::thread &thread : pool) {
-        thread.join();
-    }
+    forEachInParallel(layout.count(), threadCount, [&](int worker, int strip) {
+        strips[size_t(strip)] = encoders[size_t(worker)]->encode(strip);
+    });
     return strips;
 }
 
@@ -415,11 +485,10 @@ PagePngStatus writeFittingPng(const TavroDocument &document, const PageGeometry 
 {
     const int width = geometry.width;
     const StripLayout layout = stripLayout(geometry);
-    StripSink drawing(layout);
-    drawPagePrimitives(document, geometry, drawing);
+    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
+    const StripDrawing drawing(document, geometry, layout, threads);
     const RowFormat format(drawing.colours(), width);
 
-    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
     const std::vector<CompressedStrip> strips
         = encodeStrips(layout, drawing, format, width, threads);
 

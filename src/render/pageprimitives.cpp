@@ -140,3 +140,12 @@ void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geome
     document.paintPage(&painter, 0, geometry.width, geometry.charHeight, geometry.spacing,
                        geometry.spacing);
 }
+
+void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
+                        const LineFlow::Position &from, qint64 lastLine, PagePrimitiveSink &sink)
+{
+    ForwardingDevice device(geometry.width, clampToInt(geometry.height()), sink);
+    QPainter painter(&device);
+    paintPageLines(&painter, document.characters(), from, lastLine, 0, geometry.width,
+                   geometry.charHeight, geometry.spacing, geometry.spacing);
+}

@@ -1,6 +1,8 @@
 #ifndef PAGEPRIMITIVES_H
 #define PAGEPRIMITIVES_H
 
+#include "lineflow.h"
+
 #include <QLine>
 #include <QRect>
 #include <QRgb>
@@ -25,5 +27,11 @@ public:
 // picture's size, so only what lies on the picture is drawn.
 void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
                         PagePrimitiveSink &sink);
+
+// The same for lines first .. lastLine only (and what reaches into them), flowing from
+// `from`, a position of the page's flow before every character of line first - 1; see
+// paintPageLines(). Lines outside the range may be drawn in part as well.
+void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
+                        const LineFlow::Position &from, qint64 lastLine, PagePrimitiveSink &sink);
 
 #endif // PAGEPRIMITIVES_H
