@@ -240,8 +240,8 @@ void TavroCharList::appendChunked(Chunk characters)
     if (characters.isEmpty()) {
         return;
     }
-    if (characters.size() <= 2 * ChunkSize
-        && (m_chunks.isEmpty() || m_chunks.constLast().size() >= ChunkSize)) {
+    // A list no larger than a chunk may grow to becomes one chunk as it is, uncopied.
+    if (characters.size() <= 2 * ChunkSize) {
         m_count += characters.size();
         m_chunks.append(std::move(characters));
         m_ends.append(m_count);

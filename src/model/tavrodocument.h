@@ -17,7 +17,8 @@ QT_END_NAMESPACE
 
 // The characters of the page being edited, in order. Every document the program makes ends
 // with the end marker, a Text character with the empty text, so the cursor has a place
-// behind the last real character. Copies share the characters until one of them changes.
+// behind the last real character. Copies share the characters, chunk by chunk, until one of
+// them changes.
 // What stayed the same between two revisions of a document: its first unchangedPrefix and
 // its last unchangedSuffix characters. Everything between them may differ in any way.
 struct TavroDocumentChange
