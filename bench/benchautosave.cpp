@@ -8,12 +8,16 @@
 #include "tavrowidget.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -22,6 +26,7 @@ const int PageWidth = 480;
 const int PageHeight = 640;
 const int CharHeight = 24;
 const int PageCharacters = 10000;
+const int LongPageGlyphs = 1000000;
 
 // Saves start at the first turn of the event loop after a change, and again as soon as
 // the last one is done: the worker is writing the page nearly all the time.
@@ -35,7 +40,13 @@ class WritingSurface
 {
 public:
     explicit WritingSurface(Saving saving)
-        : m_document(benchPageOfCharacters(PageCharacters))
+        : WritingSurface(saving, benchPageOfCharacters(PageCharacters))
+    {
+    }
+
+    // On a copy of `page`, which shares its characters until the first edit.
+    WritingSurface(Saving saving, const TavroDocument &page)
+        : m_document(page)
         , m_widget(nullptr, "page", &m_document, false)
         , m_store(m_home.path())
     {
@@ -43,7 +54,7 @@ public:
         m_widget.resize(PageWidth, PageHeight);
         m_widget.show();
         m_ready = m_home.isValid() && QTest::qWaitForWindowExposed(&m_widget);
-        m_widget.setCursorAt(PageWidth, PageHeight * 1000);
+        m_widget.setCursorAt(PageWidth, 1 << 30);
         m_ready = m_ready && m_widget.cursorIndex() == m_document.count() - 1;
         if (saving != Saving::None) {
             m_autosaver = std::make_unique<PageAutosaver>(
@@ -73,6 +84,13 @@ public:
     {
         while (!m_document.characters().isDetached()) {
             QThread::yieldCurrentThread();
+        }
+    }
+
+    void waitForSaves()
+    {
+        if (m_autosaver) {
+            m_autosaver->waitForSaves();
         }
     }
 
@@ -166,7 +184,123 @@ void glyphCommit(benchmark::State &state, Saving saving, bool inCopyPhase)
     state.counters["saves"] = surface.saves();
 }
 
+// Made once per run: a page of a million glyphs takes seconds to make.
+const TavroDocument &longPage()
+{
+    static const TavroDocument page = benchPageOfGlyphs(LongPageGlyphs);
+    return page;
+}
+
+// A glyph committed on the long page right as a save of it starts: the save has just taken
+// its snapshot of the page, and the commit is the first edit after it.
+void longPageCommit(benchmark::State &state, Saving saving)
+{
+    WritingSurface surface(saving, longPage());
+    if (!surface.isReady()) {
+        state.SkipWithError("the page widget was never shown");
+        return;
+    }
+    TavroWidget &widget = surface.widget();
+    for (auto _ : state) {
+        state.PauseTiming();
+        surface.writeStroke();
+        // The last save done, the next one starts at this turn of the event loop.
+        surface.waitForSaves();
+        surface.keepSaving();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        widget.commitPendingGlyph();
+        state.PauseTiming();
+        widget.editor()->backspace(widget.cursorIndex());
+        state.ResumeTiming();
+    }
+    surface.waitForSaves();
+    state.counters["saves"] = surface.saves();
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(prefix)) {
+            bool ok = false;
+            const qint64 kilobytes
+                = line.mid(prefix.size()).simplified().split(' ').value(0).toLongLong(&ok);
+            return ok ? kilobytes * 1024 : -1;
+        }
+    }
+    return -1;
+}
+
+std::optional<qint64> longPagePeakInChild(bool saving)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--autosave-memory"),
+                  saving ? QStringLiteral("saving") : QStringLiteral("none") });
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 peak = child.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(peak) : std::nullopt;
+}
+
 } // namespace
+
+int measureLongPageSaveMemory(const char *saving)
+{
+    const bool withSave = qstrcmp(saving, "saving") == 0;
+    // The page made and shown first; the peak starts afresh from there.
+    WritingSurface surface(withSave ? Saving::Continuously : Saving::None, longPage());
+    if (!surface.isReady()) {
+        return 1;
+    }
+    TavroWidget &widget = surface.widget();
+    surface.writeStroke();
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) {
+        clearRefs.write("5");
+        clearRefs.close();
+    }
+    surface.keepSaving();
+    QCoreApplication::processEvents();
+    widget.commitPendingGlyph();
+    surface.waitForSaves();
+    const qint64 peak = statusBytes("VmHWM");
+    std::printf("%lld\n", qlonglong(peak));
+    return peak < 0 ? 1 : 0;
+}
+
+std::optional<double> longPageSaveMemoryRatio()
+{
+    const std::optional<qint64> with = longPagePeakInChild(true);
+    const std::optional<qint64> without = longPagePeakInChild(false);
+    if (!with || !without || *without <= 0) {
+        return std::nullopt;
+    }
+    std::printf("Autosave memory: peak %.1f MiB with a save of the 1,000,000-glyph page, "
+                "%.1f MiB without\n",
+                *with / 1048576.0, *without / 1048576.0);
+    return double(*with) / double(*without);
+}
+
+void longPageCommitAsSaveStarts(benchmark::State &state)
+{
+    longPageCommit(state, Saving::Continuously);
+}
+
+void longPageCommitWithoutAutosave(benchmark::State &state)
+{
+    longPageCommit(state, Saving::None);
+}
 
 void penMoveWithAutosave(benchmark::State &state)
 {

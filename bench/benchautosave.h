@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 // What autosave costs the pen: on a shown page of 10,000 characters, one pen move (with its
 // paint) and one glyph commit (with its repaint), with autosave and without.
 //
@@ -28,5 +30,17 @@ void glyphCommitWithAutosave(benchmark::State &state);
 void glyphCommitSavingContinuously(benchmark::State &state);
 void glyphCommitInCopyPhase(benchmark::State &state);
 void glyphCommitWithoutAutosave(benchmark::State &state);
+
+// The same right as a save starts, on a page of 1,000,000 glyphs, against the commit there
+// without autosave; every repetition waits for the last save to end before it commits.
+void longPageCommitAsSaveStarts(benchmark::State &state);
+void longPageCommitWithoutAutosave(benchmark::State &state);
+
+// Run in a process of its own ("saving" or "none"): shows the 1,000,000-glyph page, commits
+// a glyph right as a save starts (or without autosave) and prints the peak resident bytes
+// since the page was shown.
+int measureLongPageSaveMemory(const char *saving);
+// Peak memory of that with the save ÷ without it, from two child processes.
+std::optional<double> longPageSaveMemoryRatio();
 
 #endif // BENCHAUTOSAVE_H

@@ -1,8 +1,8 @@
 #include "benchexport.h"
 
 #include "benchpages.h"
-#include "pagegeometry.h"
 #include "pagefile.h"
+#include "pagegeometry.h"
 #include "pageimage.h"
 #include "pagepdf.h"
 #include "pagepng.h"
@@ -14,7 +14,17 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,8 +37,11 @@ struct ExportInputs
     TavroDocument page = benchPageOfGlyphs(10000);
     QString largePath = folder.filePath(QStringLiteral("10000.tavro"));
     QString tinyPath = folder.filePath(QStringLiteral("10.tavro"));
+    QString hugePath = folder.filePath(QStringLiteral("100000.tavro"));
+    QString pngPath = folder.filePath(QStringLiteral("baseline.png"));
     bool ready = folder.isValid() && savePageFile(page, largePath)
-        && savePageFile(benchPageOfGlyphs(10), tinyPath);
+        && savePageFile(benchPageOfGlyphs(10), tinyPath)
+        && savePageFile(benchPageOfGlyphs(100000), hugePath);
 };
 
 const ExportInputs &exportInputs()
@@ -174,7 +187,166 @@ qint64 writeOwnPdf(const TavroDocument &page)
     return bytes.size();
 }
 
+// The scanlines of a PNG (each with its filter byte) as its IDAT data inflates to, and the
+// header and palette chunks that go before them; empty when the file is not one.
+struct PngParts
+{
+    QByteArray head; // signature, IHDR, PLTE
+    QByteArray scanlines;
+    qsizetype scanlineBytes = 0;
+};
+
+PngParts splitPng(const QByteArray &png)
+{
+    PngParts parts;
+    QByteArray deflated;
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        if (type == "IDAT") {
+            deflated += png.mid(at + 8, length);
+        } else if (type != "IEND") {
+            if (type == "IHDR") {
+                const quint32 width = qFromBigEndian<quint32>(png.constData() + at + 8);
+                const int depth = png.at(at + 16);
+                parts.scanlineBytes = 1 + (qsizetype(width) * depth + 7) / 8;
+            }
+            parts.head += png.mid(at, length + 12);
+        }
+        at += length + 12;
+    }
+    parts.head.prepend(png.left(8));
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK) {
+        return {};
+    }
+    QByteArray out(64 * 1024 * 1024, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(deflated.data());
+    stream.avail_in = uInt(deflated.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (stream.total_out == uLong(out.size())) {
+            out.resize(out.size() * 2);
+        }
+        stream.next_out = reinterpret_cast<Bytef *>(out.data()) + stream.total_out;
+        stream.avail_out = uInt(out.size() - qsizetype(stream.total_out));
+        status = inflate(&stream, Z_NO_FLUSH);
+    }
+    out.resize(qsizetype(stream.total_out));
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        return {};
+    }
+    parts.scanlines = out;
+    return parts;
+}
+
+QByteArray chunk(const char *type, const QByteArray &data)
+{
+    QByteArray bytes(8, Qt::Uninitialized);
+    qToBigEndian(quint32(data.size()), bytes.data());
+    std::copy(type, type + 4, bytes.data() + 4);
+    bytes += data;
+    const uLong crc = crc32_z(0, reinterpret_cast<const Bytef *>(bytes.constData() + 4),
+                              size_t(data.size() + 4));
+    QByteArray tail(4, Qt::Uninitialized);
+    qToBigEndian(quint32(crc), tail.data());
+    return bytes + tail;
+}
+
+// The PNG of a page at the export's size, written by tavro-export's own writer once.
+PngParts exportedParts(const QString &pagePath)
+{
+    TavroDocument page;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!loadPageFile(page, pagePath)
+        || writePagePng(page, ExportWidth, ExportCharHeight, buffer) != PagePngStatus::Written) {
+        return {};
+    }
+    return splitPng(png);
+}
+
+// Deflates the scanlines in strips of 64 rows on every core, as zlib's Z_RLE at level 6 does
+// them, and writes them as the PNG's IDAT chunks to a file that is synced to disk: what
+// writing the picture costs when its pixels are already made.
+void zlibFromPixels(benchmark::State &state, const QString &pagePath)
+{
+    if (!exportInputs().ready) {
+        state.SkipWithError("the benchmark pages cannot be written");
+        return;
+    }
+    const PngParts parts = exportedParts(pagePath);
+    if (parts.scanlines.isEmpty() || parts.scanlineBytes <= 1) {
+        state.SkipWithError("the exported PNG cannot be read back");
+        return;
+    }
+    const qsizetype stripBytes = parts.scanlineBytes * 64;
+    const int strips = int((parts.scanlines.size() + stripBytes - 1) / stripBytes);
+    const int threads = qBound(1, QThread::idealThreadCount(), strips);
+    std::vector<QByteArray> deflated(static_cast<size_t>(strips));
+    std::vector<std::vector<Bytef>> buffers(static_cast<size_t>(threads));
+    for (auto _ : state) {
+        std::atomic<int> next { 0 };
+        const auto work = [&](int thread) {
+            z_stream stream {};
+            deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_RLE);
+            std::vector<Bytef> &out = buffers[size_t(thread)];
+            for (int strip = next++; strip < strips; strip = next++) {
+                const qsizetype from = strip * stripBytes;
+                const qsizetype bytes = qMin(stripBytes, parts.scanlines.size() - from);
+                deflateReset(&stream);
+                out.resize(size_t(deflateBound(&stream, uLong(bytes))) + 64);
+                stream.next_in = reinterpret_cast<Bytef *>(
+                    const_cast<char *>(parts.scanlines.constData() + from));
+                stream.avail_in = uInt(bytes);
+                stream.next_out = out.data();
+                stream.avail_out = uInt(out.size());
+                deflate(&stream, strip + 1 == strips ? Z_FINISH : Z_SYNC_FLUSH);
+                deflated[size_t(strip)] = QByteArray(reinterpret_cast<const char *>(out.data()),
+                                                     qsizetype(out.size() - stream.avail_out));
+            }
+            deflateEnd(&stream);
+        };
+        std::vector<std::thread> pool;
+        for (int i = 1; i < threads; ++i) {
+            pool.emplace_back(work, i);
+        }
+        work(0);
+        for (std::thread &thread : pool) {
+            thread.join();
+        }
+        QSaveFile file(exportInputs().pngPath);
+        bool written = file.open(QIODevice::WriteOnly) && file.write(parts.head) >= 0;
+        for (size_t i = 0; i < deflated.size() && written; ++i) {
+            written = file.write(chunk("IDAT", deflated[i])) >= 0;
+        }
+        written = written && file.write(chunk("IEND", QByteArray())) >= 0 && file.commit();
+        if (!written) {
+            state.SkipWithError("the PNG was not written");
+            return;
+        }
+    }
+}
+
 } // namespace
+
+void exportProcess100000Glyphs(benchmark::State &state)
+{
+    exportProcess(state, exportInputs().hugePath);
+}
+
+void exportZlib100000Glyphs(benchmark::State &state)
+{
+    zlibFromPixels(state, exportInputs().hugePath);
+}
+
+void exportZlib10000Glyphs(benchmark::State &state)
+{
+    zlibFromPixels(state, exportInputs().largePath);
+}
 
 void exportProcess10000Glyphs(benchmark::State &state)
 {

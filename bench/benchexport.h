@@ -12,6 +12,13 @@
 // a page of 10 glyphs, where starting the process is nearly all of the time.
 void exportProcess10000Glyphs(benchmark::State &state);
 void exportProcess10Glyphs(benchmark::State &state);
+// The same on a page of 100,000 glyphs, a picture of over 200,000 rows.
+void exportProcess100000Glyphs(benchmark::State &state);
+
+// The least those two files cost: the same 4-bit scanlines, made beforehand, deflated with
+// zlib in strips on every core and written as the same PNG to a file synced to disk.
+void exportZlib100000Glyphs(benchmark::State &state);
+void exportZlib10000Glyphs(benchmark::State &state);
 
 // Writing the 10,000-glyph page as tavro-export's PNG into memory, painting included, on
 // every core; and the least the picture costs without any PNG: filling an image of its size,

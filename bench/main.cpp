@@ -34,11 +34,15 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -55,6 +59,7 @@ const int LineSpacing = CharHeight / 8;
 
 const int SmallPage = 10000;
 const int LargePage = 100000;
+const int HugePage = 1000000;
 const int RepaintGlyphs = 2000;
 
 // --- inputs ------------------------------------------------------------------------------
@@ -69,6 +74,9 @@ struct Inputs
     TavroDocument largePage = benchPageOfGlyphs(LargePage);
     QString largePagePath = folder.filePath(QStringLiteral("large.tavro"));
     QByteArray largePageBytes;
+    // Written once and not kept in memory: 1,000,000 glyphs.
+    QString hugePagePath = folder.filePath(QStringLiteral("huge.tavro"));
+    qint64 hugePageSize = 0;
     QString savePath = folder.filePath(QStringLiteral("saved.tavro"));
     QString writePath = folder.filePath(QStringLiteral("written.bin"));
 
@@ -82,7 +90,11 @@ struct Inputs
             return false;
         }
         largePageBytes = file.readAll();
-        return !largePageBytes.isEmpty();
+        if (!savePageFile(benchPageOfGlyphs(HugePage), hugePagePath)) {
+            return false;
+        }
+        hugePageSize = QFileInfo(hugePagePath).size();
+        return !largePageBytes.isEmpty() && hugePageSize > 0;
     }
 };
 
@@ -223,11 +235,11 @@ void drawSegments(benchmark::State &state)
 
 // Every load replaces the page the one before it loaded, as opening a page in place of
 // another does: freeing the old characters is part of the time.
-void loadPage(benchmark::State &state)
+void loadPage(benchmark::State &state, const QString *path)
 {
     TavroDocument page;
     for (auto _ : state) {
-        if (!loadPageFile(page, inputs->largePagePath)) {
+        if (!loadPageFile(page, *path)) {
             state.SkipWithError("the page did not load");
             return;
         }
@@ -238,7 +250,7 @@ void loadPage(benchmark::State &state)
 // list in a block of its own as a loaded page holds it, but from values already decoded.
 void makeCharacters(benchmark::State &state)
 {
-    const QList<TavroChar> &source = inputs->largePage.characters();
+    const TavroCharList &source = inputs->largePage.characters();
     QList<TavroChar> made;
     made.reserve(source.size());
     for (auto _ : state) {
@@ -259,10 +271,11 @@ void makeCharacters(benchmark::State &state)
 
 // The least a load must do: read(2) the whole file into a buffer that is already there and
 // warm, so the time is the system's copy of the bytes and nothing else.
-void readBytes(benchmark::State &state)
+void readBytes(benchmark::State &state, const QString *path)
 {
-    std::vector<char> buffer(size_t(inputs->largePageBytes.size()) + 1);
-    const QByteArray name = QFile::encodeName(inputs->largePagePath);
+    const qint64 size = QFileInfo(*path).size();
+    std::vector<char> buffer(size_t(size) + 1);
+    const QByteArray name = QFile::encodeName(*path);
     for (auto _ : state) {
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -276,7 +289,7 @@ void readBytes(benchmark::State &state)
         }
         ::close(fd);
         benchmark::DoNotOptimize(buffer.data());
-        if (total != size_t(inputs->largePageBytes.size())) {
+        if (total != size_t(size)) {
             state.SkipWithError("the page file was not read whole");
             return;
         }
@@ -350,6 +363,17 @@ qint64 statusBytes(const char *field)
     return -1;
 }
 
+// Bytes the allocator has handed out and not been given back, or 0 where that is unknown.
+qint64 heapBytes()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
+}
+
 // Run in a process of its own: prints the resident bytes with an empty document and the
 // peak resident bytes once the page is loaded into it.
 int measureLoadMemory(const char *pagePath)
@@ -362,32 +386,47 @@ int measureLoadMemory(const char *pagePath)
         clearRefs.close();
     }
     const qint64 before = qMax(statusBytes("VmRSS"), statusBytes("VmHWM"));
+    const qint64 heapBefore = heapBytes();
     if (!loadPageFile(document, QString::fromLocal8Bit(pagePath))) {
         return 1;
     }
     const qint64 after = statusBytes("VmHWM");
-    std::printf("%lld %lld %d\n", qlonglong(before), qlonglong(after), document.count());
+    const qint64 heap = heapBytes() - heapBefore;
+    std::printf("%lld %lld %d %lld\n", qlonglong(before), qlonglong(after), document.count(),
+                qlonglong(heap));
     return before < 0 || after < 0 ? 1 : 0;
 }
 
-// Peak memory above an empty document ÷ the file's size, from a child process.
-std::optional<double> loadMemoryRatio()
+struct LoadMemory
+{
+    std::optional<double> peak; // peak above an empty document ÷ file size
+    std::optional<double> heap; // heap the loaded page holds ÷ file size
+};
+
+// The memory a load of the page at `path` takes, from a child process.
+LoadMemory loadMemoryRatios(const QString &path)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("--load-memory"), inputs->largePagePath });
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--load-memory"), path });
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit
         || child.exitCode() != 0) {
-        return std::nullopt;
+        return {};
     }
     const QList<QByteArray> numbers = child.readAllStandardOutput().simplified().split(' ');
     const qint64 before = numbers.value(0).toLongLong();
     const qint64 after = numbers.value(1).toLongLong();
-    std::printf("Memory: %.1f MiB resident with an empty document, %.1f MiB peak after loading "
-                "%s characters from %.1f MiB\n",
-                before / 1048576.0, after / 1048576.0, numbers.value(2).constData(),
-                inputs->largePageBytes.size() / 1048576.0);
-    return double(after - before) / double(inputs->largePageBytes.size());
+    const qint64 heap = numbers.value(3).toLongLong();
+    const double fileSize = double(QFileInfo(path).size());
+    std::printf("Memory: %.1f MiB resident with an empty document, %.1f MiB peak and %.1f MiB "
+                "of heap after loading %s characters from %.1f MiB\n",
+                before / 1048576.0, after / 1048576.0, heap / 1048576.0,
+                numbers.value(2).constData(), fileSize / 1048576.0);
+    LoadMemory memory;
+    memory.peak = double(after - before) / fileSize;
+    if (heap > 0) {
+        memory.heap = double(heap) / fileSize;
+    }
+    return memory;
 }
 
 // --- the table ---------------------------------------------------------------------------
@@ -534,11 +573,13 @@ void registerBenchmarks()
     add("PenMove_10000Characters", penMove, &inputs->penPage);
     addSwinging("Repaint_PaintPage", paintPage);
     addSwinging("Repaint_DrawLines", drawSegments);
-    add("Load_100000Glyphs", loadPage);
+    add("Load_100000Glyphs", loadPage, &inputs->largePagePath);
     add("SelectAllCopy_100000Glyphs", selectAllAndCopy, &inputs->largePage);
     add("Paste_100000Glyphs", pasteCopiedPage, &inputs->largePage);
     add("GlyphAfterCopy_100000Glyphs", glyphAfterCopy, &inputs->largePage);
-    add("Load_ReadBytes", readBytes);
+    add("Load_ReadBytes", readBytes, &inputs->largePagePath);
+    add("Load_1000000Glyphs", loadPage, &inputs->hugePagePath)->Repetitions(5);
+    add("Load_ReadBytes_1000000Glyphs", readBytes, &inputs->hugePagePath)->Repetitions(5);
     add("Load_MakeCharacters", makeCharacters);
     add("Save_100000Glyphs", savePage);
     add("Save_WriteBytes", writeBytes);
@@ -548,6 +589,9 @@ void registerBenchmarks()
     add("HitTest_100000Glyphs", hitTest, &inputs->largePage);
     addSwinging("Export_Process_10000Glyphs", exportProcess10000Glyphs);
     addSwinging("Export_Process_10Glyphs", exportProcess10Glyphs);
+    add("Export_Process_100000Glyphs", exportProcess100000Glyphs)->Repetitions(9);
+    add("Export_Zlib_100000Glyphs", exportZlib100000Glyphs)->Repetitions(9);
+    addSwinging("Export_Zlib_10000Glyphs", exportZlib10000Glyphs);
     addSwinging("Export_WritePng_10000Glyphs", exportWritePng);
     addSwinging("Export_PaintPicture_10000Glyphs", exportPaintPicture);
     addSwinging("Export_WritePdf_10000Glyphs", exportWritePdf);
@@ -568,6 +612,12 @@ void registerBenchmarks()
         ->Repetitions(AutosaveRepetitions);
     add("Autosave_GlyphCommit_Continuous", glyphCommitSavingContinuously);
     add("Autosave_GlyphCommit_SaveStarting", glyphCommitInCopyPhase);
+    add("Autosave_LongPage_CommitAsSaveStarts", longPageCommitAsSaveStarts)
+        ->Iterations(4)
+        ->Repetitions(5);
+    add("Autosave_LongPage_CommitWithoutAutosave", longPageCommitWithoutAutosave)
+        ->Iterations(4)
+        ->Repetitions(5);
     addSwinging("GlyphCommit_WithoutHistory", glyphCommitWithoutHistory);
     add("LongPage_Commit_1000000Glyphs", glyphCommitAtEnd, 1000000);
     add("LongPage_Commit_1000Glyphs", glyphCommitAtEnd, 1000);
@@ -593,6 +643,13 @@ int main(int argc, char *argv[])
     if (argc == 3 && qstrcmp(argv[1], "--load-memory") == 0) {
         return measureLoadMemory(argv[2]);
     }
+    // A benchmark page of N glyphs into a file, for profiling by hand.
+    if (argc == 4 && qstrcmp(argv[1], "--write-page") == 0) {
+        return savePageFile(benchPageOfGlyphs(qBound(0, atoi(argv[2]), 10000000)),
+                            QString::fromLocal8Bit(argv[3]))
+            ? 0
+            : 1;
+    }
 
     // The allocator stays as glibc sets it up and adjusts it: a program that frees large
     // blocks gets warm memory back for the next ones, the benchmarks included. A baseline is
@@ -604,6 +661,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--autosave-memory") == 0) {
+        return measureLongPageSaveMemory(argv[2]);
+    }
 
     Inputs benchInputs;
     if (!benchInputs.prepare()) {
@@ -638,7 +698,9 @@ int main(int argc, char *argv[])
     benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
 
-    const std::optional<double> memory = loadMemoryRatio();
+    const LoadMemory memory = loadMemoryRatios(inputs->largePagePath);
+    const LoadMemory hugeMemory = loadMemoryRatios(inputs->hugePagePath);
+    const std::optional<double> saveMemory = longPageSaveMemoryRatio();
     const std::optional<double> historyMemory = historyMemoryRatio();
     const std::optional<double> flowCacheBytes = flowCacheBytesPerCharacter();
     const std::optional<double> copyMemory = copyMemoryRatio();
@@ -648,7 +710,7 @@ int main(int argc, char *argv[])
         { "full repaint of 2,000 glyphs / the same lines drawn directly",
           ratio(times, "Repaint_PaintPage", "Repaint_DrawLines"), 1.5 },
         { "load of 100,000 glyphs, the previous page freed / read(2) into a warm buffer",
-          ratio(times, "Load_100000Glyphs", "Load_ReadBytes"), 4 },
+          ratio(times, "Load_100000Glyphs", "Load_ReadBytes"), 3 },
         { "  for comparison: making its characters in memory / reading the bytes",
           ratio(times, "Load_MakeCharacters", "Load_ReadBytes"), 0 },
         { "select all and copy of 100,000 glyphs, bytes and picture made / load of the page",
@@ -665,9 +727,18 @@ int main(int argc, char *argv[])
           ratio(times, "LineCount_100000Glyphs", "LineCount_10000Glyphs"), 12 },
         { "hitTest at 100,000 glyphs / at 10,000",
           ratio(times, "HitTest_100000Glyphs", "HitTest_10000Glyphs"), 12 },
-        { "peak memory of loading 100,000 glyphs, above an empty document / file size", memory, 2 },
+        { "load of 1,000,000 glyphs / read(2) of its file into a warm buffer",
+          ratio(times, "Load_1000000Glyphs", "Load_ReadBytes_1000000Glyphs"), 3 },
+        { "peak memory of loading 100,000 glyphs, above an empty document / file size", memory.peak,
+          2 },
+        { "heap of a loaded page of 100,000 glyphs / its file", memory.heap, 1.0 },
+        { "heap of a loaded page of 1,000,000 glyphs / its file", hugeMemory.heap, 1.0 },
         { "tavro-export of 10,000 glyphs / of 10 glyphs, whole process at 1000 x 40",
           ratio(times, "Export_Process_10000Glyphs", "Export_Process_10Glyphs"), 2 },
+        { "tavro-export of 100,000 glyphs at 1000 x 40 / zlib on every core from made pixels",
+          ratio(times, "Export_Process_100000Glyphs", "Export_Zlib_100000Glyphs"), 2 },
+        { "tavro-export of 10,000 glyphs at 1000 x 40 / zlib on every core from made pixels",
+          ratio(times, "Export_Process_10000Glyphs", "Export_Zlib_10000Glyphs"), 2 },
         { "PNG of 10,000 glyphs, painting included / painting the picture once",
           ratio(times, "Export_WritePng_10000Glyphs", "Export_PaintPicture_10000Glyphs"), 1 },
         { "PDF of 10,000 glyphs at 1000 x 40 / drawing them into a QPdfWriter",
@@ -707,8 +778,13 @@ int main(int argc, char *argv[])
           ratio(times, "Autosave_PenMove_Continuous", "Autosave_PenMove_NotSaving"), 0 },
         { "  glyph commit, a save running all the time / without",
           ratio(times, "Autosave_GlyphCommit_Continuous", "Autosave_GlyphCommit_NotSaving"), 0 },
-        { "  glyph commit right as a save starts (copies the list) / without",
+        { "  glyph commit right as a save starts / without",
           ratio(times, "Autosave_GlyphCommit_SaveStarting", "Autosave_GlyphCommit_NotSaving"), 0 },
+        { "glyph commit on 1,000,000 glyphs right as a save starts / without autosave",
+          ratio(times, "Autosave_LongPage_CommitAsSaveStarts",
+                "Autosave_LongPage_CommitWithoutAutosave"),
+          1.5 },
+        { "peak memory while that save runs / the same commit without autosave", saveMemory, 1.1 },
     };
     return printFigures(figures) ? 0 : 1;
 }

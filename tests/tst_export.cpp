@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <functional>
 #include <memory>
@@ -91,7 +92,7 @@ private slots:
     void pendingGlyphIsCommitted();
     void blockedFolderWarns_data();
     void blockedFolderWarns();
-    void pageTooLongForOneImage();
+    void pageLongerThanOneImageIsWritten();
 
 private:
     // Runs the window's export, answering the dialog; the dialog's start values are recorded.
@@ -534,21 +535,22 @@ void tst_Export::blockedFolderWarns()
     QVERIFY(QImage(imagePath()).isNull());
 }
 
-void tst_Export::pageTooLongForOneImage()
+void tst_Export::pageLongerThanOneImageIsWritten()
 {
-    // 5,000 line breaks at width 1000 and height 48: 5,001 lines of 60 rows would take over
-    // a gigabyte. The export says so and writes nothing.
+    // 5,000 line breaks at width 1000 and height 48: 5,001 lines of 60 rows, over a gigabyte
+    // as one image. The export writes it strip by strip all the same.
     for (int i = 0; i < 5000; ++i) {
         append(document(), lineBreak());
     }
     QVERIFY(renderPageImage(*document(), 1000, 48).isNull());
-    QVERIFY(!renderPageImage(*document(), 100, 12).isNull()); // 30 MB stays allowed
 
     exportPng(Answer::Ok, 1000, 48);
-    QVERIFY2(m_warning.startsWith(QStringLiteral("The page is too long")), qPrintable(m_warning));
-    QVERIFY(!QFile::exists(imagePath()));
-    // A refused export is not reported as written.
-    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+    QVERIFY2(m_warning.isEmpty(), qPrintable(m_warning));
+    const QByteArray png = readFile(imagePath());
+    QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
+    QCOMPARE(qFromBigEndian<quint32>(png.constData() + 16), 1000u);
+    QCOMPARE(qFromBigEndian<quint32>(png.constData() + 20), 5001u * 60u);
+    QVERIFY(!m_window->statusBar()->currentMessage().isEmpty());
 }
 
 QTEST_MAIN(tst_Export)

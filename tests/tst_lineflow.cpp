@@ -88,6 +88,8 @@ private slots:
     void wholeWords_data();
     void wholeWords();
     void wholeWordsOnLongPage();
+    void resumedFlowPlacesAsTheWholeFlow_data();
+    void resumedFlowPlacesAsTheWholeFlow();
     void emptyDocument();
     void cursorOutsideTheDocument_data();
     void cursorOutsideTheDocument();
@@ -286,6 +288,62 @@ void tst_LineFlow::wholeWordsOnLongPage()
         }
     }
     QVERIFY(wrapped > 20);
+}
+
+void tst_LineFlow::resumedFlowPlacesAsTheWholeFlow_data()
+{
+    QTest::addColumn<bool>("wholeWords");
+    QTest::newRow("any character") << false;
+    QTest::newRow("whole words") << true;
+}
+
+void tst_LineFlow::resumedFlowPlacesAsTheWholeFlow()
+{
+    // Three chunks of words of up to 40 glyphs, some longer than a line, so that words and
+    // the rule's look ahead and back cross the chunks' edges.
+    QFETCH(bool, wholeWords);
+    QRandomGenerator random(5);
+    QStringList items;
+    while (items.size() < 3 * 4096 + 100) {
+        const int glyphs = 1 + random.bounded(40);
+        for (int i = 0; i < glyphs; ++i) {
+            items << QString::number(5 + random.bounded(20));
+        }
+        items << (random.bounded(12) == 0 ? "n" : "s");
+    }
+    const TavroDocument document = page(items);
+    const int W = 300;
+    struct Step
+    {
+        LineFlow::Position before;
+        qint64 x;
+        qint64 line;
+        bool wrapped;
+    };
+    QList<Step> steps;
+    LineFlow whole(document.characters(), W, 24, 6, wholeWords);
+    LineFlow::Position before = whole.position();
+    while (whole.next()) {
+        steps.append({ before, whole.x(), whole.line(), whole.wrapped() });
+        before = whole.position();
+    }
+    QCOMPARE(steps.size(), document.count());
+    for (const int from : { 0, 1, 4095, 4096, 4097, 8191, 8192, 9000, int(steps.size()) - 1 }) {
+        LineFlow resumed(document.characters(), W, 24, 6, wholeWords, steps.at(from).before);
+        for (int i = from; i < steps.size(); ++i) {
+            QVERIFY(resumed.next());
+            QCOMPARE(resumed.index(), i);
+            QCOMPARE(&resumed.character(), &document.characters().at(i));
+            const Step &step = steps.at(i);
+            if (resumed.x() != step.x || resumed.line() != step.line
+                || resumed.wrapped() != step.wrapped) {
+                QFAIL(qPrintable(
+                    QStringLiteral("from %1: character %2 placed apart").arg(from).arg(i)));
+            }
+        }
+        QVERIFY(!resumed.next());
+        QCOMPARE(resumed.lineCount(), whole.lineCount());
+    }
 }
 
 void tst_LineFlow::emptyDocument()

@@ -12,11 +12,13 @@
 #include "testbuilders.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QSet>
 #include <QTest>
 
 #include <png.h>
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -115,6 +117,79 @@ QByteArray pngOf(const TavroDocument &page, int width, int charHeight, int threa
     return buffer.data();
 }
 
+// Decodes a PNG one row at a time into Qt's 32-bit RGB, so a picture larger than any one
+// image can be checked strip by strip.
+class PngRowReader
+{
+public:
+    explicit PngRowReader(const QByteArray &png)
+        : m_png(png)
+    {
+        m_read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        m_info = m_read != nullptr ? png_create_info_struct(m_read) : nullptr;
+        if (m_info == nullptr || setjmp(png_jmpbuf(m_read))) {
+            return;
+        }
+        png_set_read_fn(m_read, this, &PngRowReader::readBytes);
+        png_read_info(m_read, m_info);
+        png_set_palette_to_rgb(m_read);
+        png_set_bgr(m_read);
+        png_set_filler(m_read, 0xff, PNG_FILLER_AFTER);
+        png_read_update_info(m_read, m_info);
+        m_width = int(png_get_image_width(m_read, m_info));
+        m_height = qint64(png_get_image_height(m_read, m_info));
+        m_ok = png_get_rowbytes(m_read, m_info) == png_size_t(m_width) * 4;
+    }
+
+    ~PngRowReader() { png_destroy_read_struct(&m_read, &m_info, nullptr); }
+
+    bool ok() const { return m_ok; }
+    int width() const { return m_width; }
+    qint64 height() const { return m_height; }
+
+    // The next row into `row`, width() pixels.
+    bool next(QRgb *row)
+    {
+        if (!m_ok || setjmp(png_jmpbuf(m_read))) {
+            return m_ok = false;
+        }
+        png_read_row(m_read, reinterpret_cast<png_bytep>(row), nullptr);
+        return true;
+    }
+
+private:
+    static void readBytes(png_structp read, png_bytep out, png_size_t count)
+    {
+        auto *self = static_cast<PngRowReader *>(png_get_io_ptr(read));
+        if (qsizetype(count) > self->m_png.size() - self->m_offset) {
+            png_error(read, "past the end");
+        }
+        std::memcpy(out, self->m_png.constData() + self->m_offset, count);
+        self->m_offset += qsizetype(count);
+    }
+
+    const QByteArray &m_png;
+    qsizetype m_offset = 0;
+    png_structp m_read = nullptr;
+    png_infop m_info = nullptr;
+    int m_width = 0;
+    qint64 m_height = 0;
+    bool m_ok = false;
+};
+
+// Rows top .. top + rows - 1 of the exported picture, painted as renderPageImage() paints
+// the whole of it.
+QImage pictureBand(const TavroDocument &page, const PageGeometry &geometry, qint64 top, int rows)
+{
+    QImage band(geometry.width, rows, QImage::Format_RGB32);
+    band.fill(Qt::white);
+    QPainter painter(&band);
+    painter.translate(0, -qreal(top));
+    page.paintPage(&painter, 0, geometry.width, geometry.charHeight, geometry.spacing,
+                   geometry.spacing);
+    return band;
+}
+
 } // namespace
 
 class tst_PagePng : public QObject
@@ -126,7 +201,7 @@ private slots:
     void decodesToThePicture();
     void decodesToThePictureWithOptions_data();
     void decodesToThePictureWithOptions();
-    void tooLargeWritesNothing();
+    void longerThanOneImageDecodesToThePicture();
     void pdfSplitsBetweenLines_data();
     void pdfSplitsBetweenLines();
     void pdfOfSeveralPages();
@@ -219,14 +294,39 @@ void tst_PagePng::decodesToThePictureWithOptions()
     QVERIFY2(worst <= 24, qPrintable(QString::number(worst)));
 }
 
-void tst_PagePng::tooLargeWritesNothing()
+void tst_PagePng::longerThanOneImageDecodesToThePicture()
 {
-    // 3,000 line breaks at 1000 x 48: 180,000 rows of four bytes a pixel, over the limit.
-    const TavroDocument page = lineBreaks(3000);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QCOMPARE(writePagePng(page, 1000, 48, buffer), PagePngStatus::TooLarge);
-    QCOMPARE(buffer.size(), 0);
+    // 48,000 lines at width 100 and height 12: more rows than one image may have, which
+    // the strips write all the same.
+    TavroDocument page;
+    for (int i = 0; i < 64000; ++i) {
+        append(page,
+               i % 4 == 0
+                   ? strokeGlyph(60, { QPoint(10, 60), QPoint(20 + i % 9, 10), QPoint(30, 60) })
+                   : TavroChar(QStringLiteral("\n")));
+    }
+    const PageGeometry geometry = pageGeometry(page, 100, 12);
+    QVERIFY(!fitsOneImage(geometry));
+    QVERIFY(renderPageImage(page, 100, 12).isNull());
+
+    const QByteArray png = pngOf(page, 100, 12, 4);
+    PngRowReader reader(png);
+    QVERIFY(reader.ok());
+    QCOMPARE(reader.width(), 100);
+    QCOMPARE(reader.height(), geometry.height());
+    std::vector<QRgb> row(100);
+    const int bandRows = 30000;
+    for (qint64 top = 0; top < geometry.height(); top += bandRows) {
+        const int rows = int(qMin<qint64>(bandRows, geometry.height() - top));
+        const QImage band = pictureBand(page, geometry, top, rows);
+        for (int y = 0; y < rows; ++y) {
+            QVERIFY(reader.next(row.data()));
+            const QRgb *expected = reinterpret_cast<const QRgb *>(band.constScanLine(y));
+            if (!std::equal(row.begin(), row.end(), expected)) {
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(top + y)));
+            }
+        }
+    }
 }
 
 void tst_PagePng::pdfSplitsBetweenLines_data()

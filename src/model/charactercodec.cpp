@@ -33,19 +33,33 @@ QByteArray encode(const QList<TavroChar> &run)
     return encode(run, 0, run.size());
 }
 
-QByteArray encode(const QList<TavroChar> &characters, qsizetype from, qsizetype count)
+namespace {
+
+template<typename Characters>
+QByteArray encodeRun(const Characters &characters, qsizetype from, qsizetype count)
 {
-    QByteArray bytes = PageCodec::encode({});
+    QByteArray bytes = PageCodec::encode(QList<TavroChar>());
     from = qBound(qsizetype(0), from, characters.size());
     count = qBound(qsizetype(0), count, characters.size() - from);
-    const auto begin = characters.cbegin() + from;
-    const auto end = begin + count;
-    for (auto it = begin; it != end; ++it) {
-        if (carried(*it)) {
-            PageCodec::appendRecord(bytes, *it);
+    for (qsizetype i = from; i < from + count; ++i) {
+        const TavroChar &character = characters.at(i);
+        if (carried(character)) {
+            PageCodec::appendRecord(bytes, character);
         }
     }
     return bytes;
+}
+
+} // namespace
+
+QByteArray encode(const QList<TavroChar> &characters, qsizetype from, qsizetype count)
+{
+    return encodeRun(characters, from, count);
+}
+
+QByteArray encode(const TavroCharList &characters, qsizetype from, qsizetype count)
+{
+    return encodeRun(characters, from, count);
 }
 
 Decoded decode(QByteArrayView bytes)

@@ -2,6 +2,7 @@
 #define CHARACTERCODEC_H
 
 #include "tavrochar.h"
+#include "tavrocharlist.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -29,6 +30,7 @@ constexpr int MaximumCharacters = 1000000;
 QByteArray encode(const QList<TavroChar> &run);
 // The same for the characters from .. from + count - 1 of a list.
 QByteArray encode(const QList<TavroChar> &characters, qsizetype from, qsizetype count);
+QByteArray encode(const TavroCharList &characters, qsizetype from, qsizetype count);
 
 struct Decoded
 {

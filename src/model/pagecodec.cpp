@@ -578,7 +578,10 @@ PageReadResult headerDamage(QByteArrayView bytes)
 
 } // namespace
 
-QByteArray PageCodec::encode(const QList<TavroChar> &characters)
+namespace {
+
+template<typename Characters>
+QByteArray encodePage(const Characters &characters)
 {
     QByteArray bytes;
     bytes.reserve(HeaderSize + characters.size() * 8);
@@ -588,6 +591,18 @@ QByteArray PageCodec::encode(const QList<TavroChar> &characters)
         writer.record(character);
     }
     return bytes;
+}
+
+} // namespace
+
+QByteArray PageCodec::encode(const QList<TavroChar> &characters)
+{
+    return encodePage(characters);
+}
+
+QByteArray PageCodec::encode(const TavroCharList &characters)
+{
+    return encodePage(characters);
 }
 
 void PageCodec::appendRecord(QByteArray &bytes, const TavroChar &character)

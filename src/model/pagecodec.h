@@ -3,6 +3,7 @@
 
 #include "pagereadresult.h"
 #include "tavrochar.h"
+#include "tavrocharlist.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -22,6 +23,7 @@ public:
 
     // The header and one record for each character (none for a character of unknown kind).
     static QByteArray encode(const QList<TavroChar> &characters);
+    static QByteArray encode(const TavroCharList &characters);
     // Appends the one character's record to bytes.
     static void appendRecord(QByteArray &bytes, const TavroChar &character);
 

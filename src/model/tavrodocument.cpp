@@ -70,8 +70,7 @@ bool TavroDocument::insertRun(int i, const QList<TavroChar> &run)
         return false;
     }
     const int before = count();
-    m_chars.insert(i, run.size(), TavroChar());
-    std::copy(run.cbegin(), run.cend(), m_chars.begin() + i);
+    m_chars.insert(i, run);
     noteEdit(i, before - i);
     return true;
 }
@@ -90,7 +89,7 @@ QList<TavroChar> TavroDocument::removeRun(int i, int n)
 
 QList<TavroChar> TavroDocument::takeCharacters()
 {
-    QList<TavroChar> taken = std::exchange(m_chars, QList<TavroChar>());
+    QList<TavroChar> taken = m_chars.takeList();
     m_chars.append(endMarker());
     noteWholesaleChange();
     return taken;
@@ -98,14 +97,14 @@ QList<TavroChar> TavroDocument::takeCharacters()
 
 void TavroDocument::setCharacters(QList<TavroChar> characters)
 {
-    m_chars = std::move(characters);
+    m_chars = TavroCharList(std::move(characters));
     noteWholesaleChange();
     ensureEndMarker();
 }
 
 void TavroDocument::setCharactersAsRead(QList<TavroChar> characters)
 {
-    m_chars = std::move(characters);
+    m_chars = TavroCharList(std::move(characters));
     noteWholesaleChange();
 }
 

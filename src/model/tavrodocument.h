@@ -3,6 +3,7 @@
 
 #include "pagereadresult.h"
 #include "tavrochar.h"
+#include "tavrocharlist.h"
 
 #include <QList>
 #include <QPoint>
@@ -16,7 +17,8 @@ QT_END_NAMESPACE
 
 // The characters of the page being edited, in order. Every document the program makes ends
 // with the end marker, a Text character with the empty text, so the cursor has a place
-// behind the last real character. Copies share the characters until one of them changes.
+// behind the last real character. Copies share the characters, chunk by chunk, until one of
+// them changes.
 // What stayed the same between two revisions of a document: its first unchangedPrefix and
 // its last unchangedSuffix characters. Everything between them may differ in any way.
 struct TavroDocumentChange
@@ -37,9 +39,10 @@ public:
     void reset();
 
     int count() const { return int(m_chars.size()); }
-    // i must lie in 0 .. count() - 1.
+    // i must lie in 0 .. count() - 1. A search of the chunk index, so no walk from the start.
     const TavroChar &at(int i) const { return m_chars.at(i); }
-    const QList<TavroChar> &characters() const { return m_chars; }
+    // Shared chunk by chunk with every copy of the document; see TavroCharList.
+    const TavroCharList &characters() const { return m_chars; }
 
     // Inserts a copy of c before index i; refuses i outside 0 .. count() - 1, so nothing can
     // be placed behind the last character.
@@ -50,11 +53,11 @@ public:
     // insertAt() and removeAt(). removeRun() returns what it removed, nothing when it refuses.
     bool insertRun(int i, const QList<TavroChar> &run);
     QList<TavroChar> removeRun(int i, int n);
-    // Hands over every character and leaves only the end marker; copies nothing, so a page
-    // of any size goes in constant time.
+    // Hands over every character and leaves only the end marker; copies nothing when the
+    // characters are one chunk, and otherwise moves those no copy of the document shares.
     QList<TavroChar> takeCharacters();
-    // Takes these characters as the whole document, without copying them; appends the end
-    // marker when they lack it.
+    // Takes these characters as the whole document, without copying them when they fit one
+    // chunk (else moved into chunks); appends the end marker when they lack it.
     void setCharacters(QList<TavroChar> characters);
     // Takes these characters as the whole document exactly as they are, for a page read
     // from a file, which may lack the end marker; ensureEndMarker() adds it.
@@ -93,7 +96,7 @@ private:
     // widens the range a cache redoes.
     static constexpr int EditLogSize = 16;
 
-    QList<TavroChar> m_chars;
+    TavroCharList m_chars;
     quint64 m_revision = 0;
     // The revision before the oldest logged edit; nothing older can be told.
     quint64 m_logStart = 0;

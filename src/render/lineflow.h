@@ -2,8 +2,7 @@
 #define LINEFLOW_H
 
 #include "tavrochar.h"
-
-#include <QList>
+#include "tavrocharlist.h"
 
 // Where a line of the flow may wrap. Off, any character that does not fit starts a new line.
 // With whole words, a space (or line break) that does not fit stays at the end of its line
@@ -89,16 +88,28 @@ private:
 class LineFlow
 {
 public:
-    // The flow starts at column startX of its first line: a run taken out of a page flows
-    // from there exactly as it does on the page.
-    LineFlow(const QList<TavroChar> &characters, int wrapWidth, int charHeight, int charSpacing,
-             bool wholeWords = false, qint64 startX = 0);
+    // Where a flow stands between two characters: a flow started from here places the
+    // characters that follow exactly where this one places them, whole words or not (the
+    // rule looks back at most to the character placed last, which `at` points at).
+    struct Position
+    {
+        int index = -1; // the character placed last; -1 before the first
+        qint64 penX = 0;
+        qint64 penLine = 0;
+        TavroCharList::const_iterator at; // at that character
+    };
+
+    LineFlow(const TavroCharList &characters, int wrapWidth, int charHeight, int charSpacing,
+             bool wholeWords = false);
+    // Goes on from `from`, a position of a flow of the same characters, width and rule.
+    LineFlow(const TavroCharList &characters, int wrapWidth, int charHeight, int charSpacing,
+             bool wholeWords, const Position &from);
 
     // Places the next character; false once every character is placed.
     bool next();
 
     int index() const { return m_index; }
-    const TavroChar &character() const { return m_characters.at(m_index); }
+    const TavroChar &character() const { return *m_at; }
     qint64 x() const { return m_x; }
     qint64 line() const { return m_line; }
     int width() const { return m_width; }
@@ -112,12 +123,18 @@ public:
     // This character is a line break: the next one starts a new line.
     bool breaksLine() const { return m_breaksLine; }
 
+    Position position() const { return { m_index, m_penX, m_penLine, m_at }; }
+
     // Lines used by the characters placed so far, including the line a final line break
     // opens; at least 1.
     qint64 lineCount() const { return m_penLine + 1; }
 
 private:
-    const QList<TavroChar> &m_characters;
+    const TavroCharList &m_characters;
+    // Walks the characters chunk by chunk; m_at is the current one once next() has run.
+    TavroCharList::const_iterator m_at;
+    const TavroCharList::const_iterator m_end;
+    const TavroChar *m_previous = nullptr; // the character before m_at, once there is one
     const int m_charHeight;
     const WrapRule m_rule;
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVarLengthArray>
 
+#include <limits>
+
 namespace {
 
 const QColor RuledLineColor(192, 192, 192);
@@ -52,6 +54,14 @@ void drawCharacter(QPainter *painter, const TavroChar &character, int x, int y, 
 QPoint paintPagePicture(QPainter *painter, const TavroDocument &document, int cursor, int W, int h,
                         int s, int l, const PageOptions &options)
 {
+    return paintPageLines(painter, document, LineFlow::Position(),
+                          std::numeric_limits<qint64>::max() - 1, cursor, W, h, s, l, options);
+}
+
+QPoint paintPageLines(QPainter *painter, const TavroDocument &document,
+                      const LineFlow::Position &from, qint64 lastLine, int cursor, int W, int h,
+                      int s, int l, const PageOptions &options)
+{
     const qint64 pitch = qint64(h) + l;
     const auto baseline = [pitch](qint64 line) { return line * pitch + pitch - 1; };
     VisibleRows rows = visibleRows(painter, h, l);
@@ -74,9 +84,14 @@ QPoint paintPagePicture(QPainter *painter, const TavroDocument &document, int cu
     };
 
     QPoint result(0, clampToInt(pitch - 1));
-    drawRuledLine(0);
-    LineFlow flow(document.characters(), W, h, s, options.wrapWholeWords);
+    if (from.index < 0) {
+        drawRuledLine(0);
+    }
+    LineFlow flow(document.characters(), W, h, s, options.wrapWholeWords, from);
     while (flow.next()) {
+        if (flow.line() > lastLine + 1) {
+            break;
+        }
         const qint64 y = baseline(flow.line());
         const bool visible = rows.holdsLine(y, pitch);
         if (flow.wrapped() && visible) {

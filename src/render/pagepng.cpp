@@ -9,9 +9,10 @@
 
 #include "pagepng.h"
 
+#include "lineflow.h"
 #include "pagegeometry.h"
-#include "pageimage.h"
 #include "pageprimitives.h"
+#include "tavrodocument.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -81,16 +83,70 @@ StripLayout stripLayout(const PageGeometry &geometry)
     return layout;
 }
 
-// Sorts the page's drawing into the strips it touches, keeping drawing order in each, and
-// collects the colours used.
-class StripSink : public PagePrimitiveSink
+// Runs work(worker, item) for every item 0 .. count - 1 on `threads` threads (the calling
+// one among them), each thread taking the next item as it is done with one.
+template<typename Work>
+void forEachInParallel(int count, int threads, const Work &work)
+{
+    std::atomic<int> next { 0 };
+    const auto run = [&](int worker) {
+        for (int item = next++; item < count; item = next++) {
+            work(worker, item);
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(qMax(0, threads - 1)));
+    for (int worker = 1; worker < threads; ++worker) {
+        pool.emplace_back(run, worker);
+    }
+    run(0);
+    for (std::thread &thread : pool) {
+        thread.join();
+    }
+}
+
+// Where the flow stands before the lines each strip has to paint: before every character
+// of the line above the strip's first (whose line break rules the strip's first line).
+std::vector<LineFlow::Position> stripStarts(const TavroDocument &document,
+                                            const PageGeometry &geometry, const StripLayout &layout,
+                                            const PageOptions &options)
+{
+    std::vector<LineFlow::Position> starts(size_t(layout.count()));
+    const qint64 linesPerStrip = layout.rowsPerStrip / geometry.pitch;
+    LineFlow flow(document.characters(), geometry.width, geometry.charHeight, geometry.spacing,
+                  options.wrapWholeWords);
+    LineFlow::Position before = flow.position();
+    size_t strip = 1;
+    while (flow.next()) {
+        while (strip < starts.size() && flow.line() >= qint64(strip) * linesPerStrip - 1) {
+            starts[strip++] = before;
+        }
+        before = flow.position();
+    }
+    for (; strip < starts.size(); ++strip) {
+        starts[strip] = before;
+    }
+    return starts;
+}
+
+// What reaches into one strip's rows of the page's drawing, in drawing order, and the
+// colours of it in the order they are first used.
+struct StripPrimitives
+{
+    std::vector<Primitive> primitives;
+    std::vector<QRgb> colours;
+    std::vector<QPolygonF> traces; // smooth ink's, which primitives point into
+    bool smooth = false; // the strip's paint drew a trace, on its rows or not
+};
+
+class StripRecorder : public PagePrimitiveSink
 {
 public:
-    explicit StripSink(const StripLayout &layout)
-        : m_layout(layout)
-        , m_strips(size_t(layout.count()))
+    StripRecorder(qint64 top, qint64 bottom, StripPrimitives &out)
+        : m_top(top)
+        , m_bottom(bottom)
+        , m_out(out)
     {
-        m_colours.push_back(White);
     }
 
     void line(const QLine &line, QRgb colour) override
@@ -110,43 +166,85 @@ public:
         if (points.isEmpty()) {
             return;
         }
+        m_out.smooth = true;
         const QRectF bounds = points.boundingRect();
+        const qreal reach = width / 2 + 1;
         Primitive primitive;
         primitive.colour = colour;
-        primitive.trace = int(m_traces.size());
+        primitive.trace = int(m_out.traces.size());
         primitive.width = width;
-        m_traces.push_back(points);
-        m_smooth = true;
-        const qreal reach = width / 2 + 1;
-        add(primitive, qint64(std::floor(bounds.top() - reach)),
-            qint64(std::ceil(bounds.bottom() + reach)));
+        if (add(primitive, qint64(std::floor(bounds.top() - reach)),
+                qint64(std::ceil(bounds.bottom() + reach)))) {
+            m_out.traces.push_back(points);
+        }
     }
 
-    const std::vector<Primitive> &strip(int index) const { return m_strips[size_t(index)]; }
+private:
+    bool add(const Primitive &primitive, qint64 top, qint64 bottom)
+    {
+        if (bottom < m_top || top > m_bottom) {
+            return false;
+        }
+        std::vector<QRgb> &colours = m_out.colours;
+        if (std::find(colours.begin(), colours.end(), primitive.colour) == colours.end()) {
+            colours.push_back(primitive.colour);
+        }
+        m_out.primitives.push_back(primitive);
+        return true;
+    }
+
+    const qint64 m_top;
+    const qint64 m_bottom;
+    StripPrimitives &m_out;
+};
+
+// The page's drawing sorted into the strips it touches, and the colours it uses in the order
+// the page's paint first uses them (white first). Each strip flows and paints only its own
+// lines, on as many threads as there are, from where stripStarts() found they begin.
+class StripDrawing
+{
+public:
+    StripDrawing(const TavroDocument &document, const PageGeometry &geometry,
+                 const StripLayout &layout, const PageOptions &options, int threads)
+        : m_strips(size_t(layout.count()))
+    {
+        const std::vector<LineFlow::Position> starts
+            = stripStarts(document, geometry, layout, options);
+        forEachInParallel(layout.count(), qBound(1, threads, layout.count()), [&](int, int strip) {
+            const qint64 top = layout.top(strip);
+            const qint64 bottom = top + layout.rows(strip) - 1;
+            StripRecorder recorder(top, bottom, m_strips[size_t(strip)]);
+            drawPagePrimitives(document, geometry, starts[size_t(strip)], bottom / geometry.pitch,
+                               recorder, options);
+        });
+        // Lines only go down the page as it is painted, so the strips in order use the
+        // colours in the order the whole paint does.
+        m_colours.push_back(White);
+        for (const StripPrimitives &drawn : m_strips) {
+            for (const QRgb colour : drawn.colours) {
+                if (std::find(m_colours.begin(), m_colours.end(), colour) == m_colours.end()) {
+                    m_colours.push_back(colour);
+                }
+            }
+            m_smooth = m_smooth || drawn.smooth;
+        }
+    }
+
+    const std::vector<Primitive> &strip(int index) const
+    {
+        return m_strips[size_t(index)].primitives;
+    }
+    const QPolygonF &traceAt(int strip, int index) const
+    {
+        return m_strips[size_t(strip)].traces[size_t(index)];
+    }
     const std::vector<QRgb> &colours() const { return m_colours; }
-    const QPolygonF &traceAt(int index) const { return m_traces[size_t(index)]; }
     // Antialiased traces blend colours beyond any palette.
     bool isSmooth() const { return m_smooth; }
 
 private:
-    void add(const Primitive &primitive, qint64 top, qint64 bottom)
-    {
-        if (bottom < 0 || top >= m_layout.height) {
-            return;
-        }
-        if (std::find(m_colours.begin(), m_colours.end(), primitive.colour) == m_colours.end()) {
-            m_colours.push_back(primitive.colour);
-        }
-        const int last = m_layout.stripOfRow(bottom);
-        for (int strip = m_layout.stripOfRow(top); strip <= last; ++strip) {
-            m_strips[size_t(strip)].push_back(primitive);
-        }
-    }
-
-    const StripLayout &m_layout;
-    std::vector<std::vector<Primitive>> m_strips;
+    std::vector<StripPrimitives> m_strips;
     std::vector<QRgb> m_colours;
-    std::vector<QPolygonF> m_traces;
     bool m_smooth = false;
 };
 
@@ -252,7 +350,7 @@ struct CompressedStrip
 class StripEncoder
 {
 public:
-    StripEncoder(const StripLayout &layout, const StripSink &drawing, const RowFormat &format,
+    StripEncoder(const StripLayout &layout, const StripDrawing &drawing, const RowFormat &format,
                  int width)
         : m_layout(layout)
         , m_drawing(drawing)
@@ -309,7 +407,7 @@ private:
                 painter.setPen(QPen(QColor(primitive.colour), primitive.width, Qt::SolidLine,
                                     Qt::RoundCap, Qt::RoundJoin));
                 hasPen = false;
-                painter.drawPolyline(m_drawing.traceAt(primitive.trace).translated(0, -top));
+                painter.drawPolyline(m_drawing.traceAt(strip, primitive.trace).translated(0, -top));
                 painter.setRenderHint(QPainter::Antialiasing, false);
                 continue;
             }
@@ -349,7 +447,7 @@ private:
     }
 
     const StripLayout &m_layout;
-    const StripSink &m_drawing;
+    const StripDrawing &m_drawing;
     const RowFormat &m_format;
     QImage m_image;
     std::vector<uchar> m_raw;
@@ -358,7 +456,7 @@ private:
     bool m_ready = false;
 };
 
-std::vector<CompressedStrip> encodeStrips(const StripLayout &layout, const StripSink &drawing,
+std::vector<CompressedStrip> encodeStrips(const StripLayout &layout, const StripDrawing &drawing,
                                           const RowFormat &format, int width, int threads)
 {
     std::vector<CompressedStrip> strips(size_t(layout.count()));
@@ -370,21 +468,9 @@ std::vector<CompressedStrip> encodeStrips(const StripLayout &layout, const Strip
     for (int i = 0; i < threadCount; ++i) {
         encoders.push_back(std::make_unique<StripEncoder>(layout, drawing, format, width));
     }
-    std::atomic<int> next { 0 };
-    const auto work = [&](StripEncoder *encoder) {
-        for (int strip = next++; strip < layout.count(); strip = next++) {
-            strips[size_t(strip)] = encoder->encode(strip);
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(threadCount - 1));
-    for (int i = 1; i < threadCount; ++i) {
-        pool.emplace_back(work, encoders[size_t(i)].get());
-    }
-    work(encoders.front().get());
-    for (std::thread &thread : pool) {
-        thread.join();
-    }
+    forEachInParallel(layout.count(), threadCount, [&](int worker, int strip) {
+        strips[size_t(strip)] = encoders[size_t(worker)]->encode(strip);
+    });
     return strips;
 }
 
@@ -434,17 +520,25 @@ QByteArray paletteChunk(const RowFormat &format)
     return data;
 }
 
+// Only the format limits the picture: the strips need memory for a strip each, never for
+// the whole of it. PNG keeps both dimensions below 2^31.
+bool fitsOnePng(const PageGeometry &geometry)
+{
+    const qint64 largest = std::numeric_limits<qint32>::max();
+    const qint64 height = geometry.height();
+    return geometry.width > 0 && height > 0 && height <= largest;
+}
+
 // writePagePng() once the picture's geometry is known to fit.
 PagePngStatus writeFittingPng(const TavroDocument &document, const PageGeometry &geometry,
                               QIODevice &device, const PngWriteOptions &options)
 {
     const int width = geometry.width;
     const StripLayout layout = stripLayout(geometry);
-    StripSink drawing(layout);
-    drawPagePrimitives(document, geometry, drawing, options.page);
+    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
+    const StripDrawing drawing(document, geometry, layout, options.page, threads);
     const RowFormat format(drawing.colours(), width, drawing.isSmooth());
 
-    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
     const std::vector<CompressedStrip> strips
         = encodeStrips(layout, drawing, format, width, threads);
 
@@ -483,7 +577,7 @@ PagePngStatus writePagePng(const TavroDocument &document, int width, int charHei
                            QIODevice &device, const PngWriteOptions &options)
 {
     const PageGeometry geometry = pageGeometry(document, width, charHeight, options.page);
-    if (!fitsOneImage(geometry)) {
+    if (!fitsOnePng(geometry)) {
         return PagePngStatus::TooLarge;
     }
     return writeFittingPng(document, geometry, device, options);

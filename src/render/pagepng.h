@@ -21,7 +21,7 @@ struct PngWriteOptions
 
 enum class PagePngStatus {
     Written,
-    TooLarge, // the picture would exceed MaximumPageImageBytes (see pageimage.h)
+    TooLarge, // the picture would exceed PNG's 2^31 - 1 rows (or has none)
     WriteFailed,
 };
 

@@ -147,3 +147,13 @@ void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geome
     paintPagePicture(&painter, document, 0, geometry.width, geometry.charHeight, geometry.spacing,
                      geometry.spacing, options);
 }
+
+void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
+                        const LineFlow::Position &from, qint64 lastLine, PagePrimitiveSink &sink,
+                        const PageOptions &options)
+{
+    ForwardingDevice device(geometry.width, clampToInt(geometry.height()), sink);
+    QPainter painter(&device);
+    paintPageLines(&painter, document, from, lastLine, 0, geometry.width, geometry.charHeight,
+                   geometry.spacing, geometry.spacing, options);
+}

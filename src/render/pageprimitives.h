@@ -1,6 +1,7 @@
 #ifndef PAGEPRIMITIVES_H
 #define PAGEPRIMITIVES_H
 
+#include "lineflow.h"
 #include "pageoptions.h"
 
 #include <QLine>
@@ -30,5 +31,12 @@ public:
 // picture's size, so only what lies on the picture is drawn.
 void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
                         PagePrimitiveSink &sink, const PageOptions &options = PageOptions());
+
+// The same for lines first .. lastLine only (and what reaches into them), flowing from
+// `from`, a position of the page's flow before every character of line first - 1; see
+// paintPageLines(). Lines outside the range may be drawn in part as well.
+void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
+                        const LineFlow::Position &from, qint64 lastLine, PagePrimitiveSink &sink,
+                        const PageOptions &options = PageOptions());
 
 #endif // PAGEPRIMITIVES_H

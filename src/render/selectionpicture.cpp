@@ -17,14 +17,14 @@ SelectionPicture::SelectionPicture(const TavroDocument &document, int from, int 
     if (from < 0 || from >= to || to > document.count()) {
         return;
     }
-    const QList<TavroChar> &page = document.characters();
+    const TavroCharList &page = document.characters();
     m_count = to - from;
     m_sharesPage = m_count * 2 >= page.size();
     if (m_sharesPage) {
         m_characters = page;
         m_from = from;
     } else {
-        m_characters = page.mid(from, m_count);
+        m_characters = TavroCharList(page.mid(from, m_count));
     }
 
     // A line break starts a line, so the breaks alone can tell that the picture is too large
@@ -64,7 +64,7 @@ SelectionPicture::SelectionPicture(const TavroDocument &document, int from, int 
 
 QList<TavroChar> SelectionPicture::characters() const
 {
-    return m_sharesPage ? m_characters.mid(m_from, m_count) : m_characters;
+    return m_characters.mid(m_from, m_count);
 }
 
 QByteArray SelectionPicture::encoded() const
@@ -101,7 +101,8 @@ QImage SelectionPicture::image() const
     painter.setBrush(Qt::NoBrush);
     const qint64 pitch = qint64(m_charHeight) + m_lineSpacing;
     const qsizetype end = m_from + m_count;
-    LineFlow flow(m_characters, m_wrapWidth, m_charHeight, m_charSpacing, false, m_startX);
+    LineFlow flow(m_characters, m_wrapWidth, m_charHeight, m_charSpacing, false,
+                  LineFlow::Position { -1, m_startX, 0, {} });
     while (flow.next() && flow.index() < end) {
         if (flow.index() < m_from) {
             continue;

@@ -2,6 +2,7 @@
 #define SELECTIONPICTURE_H
 
 #include "tavrochar.h"
+#include "tavrocharlist.h"
 
 #include <QImage>
 #include <QList>
@@ -41,7 +42,7 @@ public:
 private:
     // The run is m_count characters of m_characters from m_from on: the page's own list when
     // m_sharesPage, a list of the run alone (m_from 0) otherwise.
-    QList<TavroChar> m_characters;
+    TavroCharList m_characters;
     qsizetype m_from = 0;
     qsizetype m_count = 0;
     bool m_sharesPage = false;

@@ -76,23 +76,15 @@ void PageAutosaver::startSave()
     }
     m_inFlight = true;
     m_saveWhenDone = false;
-    // The copy shares the document's list of characters: the window's next edit would
-    // have to copy the whole list while this save still holds it.
-    const auto snapshot = std::make_shared<TavroDocument>(*m_document);
+    // The copy shares the document's chunks of characters: the window's next edit copies
+    // only the chunk it touches while this save still holds them.
+    const auto snapshot = std::make_shared<const TavroDocument>(*m_document);
     const PageStore *const store = &m_store;
     const int page = m_page;
     const quint64 epoch = m_epoch;
     const quint64 change = m_change;
     m_worker.start([this, store, snapshot, page, epoch, change] {
-        // So the worker first makes a list of its own (the characters' points and texts
-        // stay shared) and lets go of the window's list before the long part of the save,
-        // the sync to disk: only an edit within that copy's fraction of a millisecond
-        // still copies the list.
-        TavroDocument own;
-        own.setCharacters(
-            QList<TavroChar>(snapshot->characters().cbegin(), snapshot->characters().cend()));
-        *snapshot = TavroDocument();
-        Finished finished { epoch, change, store->save(page, own) };
+        Finished finished { epoch, change, store->save(page, *snapshot) };
         {
             const QMutexLocker locker(&m_finishedMutex);
             m_finished = finished;

@@ -1,0 +1,145 @@
+#ifndef TAVROCHARLIST_H
+#define TAVROCHARLIST_H
+
+#include "tavrochar.h"
+
+#include <QList>
+
+#include <iterator>
+
+// A page's characters in order, kept as a run of chunks of a few thousand characters each,
+// every chunk shared copy-on-write. A copy of the list shares every chunk; an edit copies
+// only the chunks it touches (and the small index of chunk ends), so an edit costs the same
+// on a page of a million characters as on one of a thousand, even while a copy (a save in
+// progress, an undo step) holds the old chunks. No chunk is ever empty.
+class TavroCharList
+{
+public:
+    using Chunk = QList<TavroChar>;
+    // A chunk grows to twice this size before it is split into chunks of this size.
+    static constexpr qsizetype ChunkSize = 4096;
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = TavroChar;
+        using difference_type = qsizetype;
+        using pointer = const TavroChar *;
+        using reference = const TavroChar &;
+
+        const_iterator() = default;
+
+        reference operator*() const { return *m_at; }
+        pointer operator->() const { return m_at; }
+        const_iterator &operator++()
+        {
+            if (++m_at == m_chunkEnd) {
+                enterChunk(m_chunk + 1, false);
+            }
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        const_iterator &operator--()
+        {
+            if (m_at == nullptr || m_at == m_chunkBegin) {
+                enterChunk(m_chunk - 1, true);
+            } else {
+                --m_at;
+            }
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            const_iterator before = *this;
+            --*this;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const { return m_at == other.m_at; }
+        bool operator!=(const const_iterator &other) const { return m_at != other.m_at; }
+
+    private:
+        friend class TavroCharList;
+        const_iterator(const TavroCharList *list, qsizetype chunk, qsizetype offset);
+        // Points at the first (or, with last, the last) character of that chunk; at the end
+        // when there is no such chunk.
+        void enterChunk(qsizetype chunk, bool last);
+
+        const TavroCharList *m_list = nullptr;
+        qsizetype m_chunk = 0;
+        const TavroChar *m_chunkBegin = nullptr;
+        const TavroChar *m_chunkEnd = nullptr;
+        const TavroChar *m_at = nullptr; // null at the end
+    };
+    using iterator = const_iterator;
+
+    TavroCharList() = default;
+    // Takes these characters over without copying them when they fit one chunk.
+    explicit TavroCharList(Chunk characters);
+
+    qsizetype size() const { return m_count; }
+    qsizetype count() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    // i must lie in 0 .. size() - 1; a search of the chunk index, no walk.
+    const TavroChar &at(qsizetype i) const;
+    const TavroChar &operator[](qsizetype i) const { return at(i); }
+    const TavroChar &constFirst() const { return m_chunks.constFirst().constFirst(); }
+    const TavroChar &constLast() const { return m_chunks.constLast().constLast(); }
+    // The storage of the first chunk, null when the list is empty: tells whether two lists
+    // hold the very same characters rather than copies.
+    const TavroChar *constData() const;
+    // Whether no chunk is shared with another list.
+    bool isDetached() const;
+
+    const_iterator begin() const { return const_iterator(this, 0, 0); }
+    const_iterator end() const { return const_iterator(this, m_chunks.size(), 0); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    // The chunks in order, for walks that take a chunk at a time.
+    qsizetype chunkCount() const { return m_chunks.size(); }
+    const Chunk &chunk(qsizetype k) const { return m_chunks.at(k); }
+
+    void clear();
+    // Appends a default-constructed character and returns it, for a reader to fill in.
+    TavroChar &emplaceBack();
+    void append(const TavroChar &character);
+    // Inserts the run before index i, 0 <= i <= size().
+    void insert(qsizetype i, const Chunk &run);
+    void insert(qsizetype i, const TavroChar &character) { insert(i, Chunk { character }); }
+    // Removes n characters from index i on; the range must lie inside the list.
+    void remove(qsizetype i, qsizetype n);
+    void removeAt(qsizetype i) { remove(i, 1); }
+    // The n characters from index i on, as one plain list.
+    Chunk mid(qsizetype i, qsizetype n) const;
+    // All characters as one plain list; without a copy when they are one chunk.
+    Chunk toList() const;
+    // The same, emptying this list; characters no other list shares are moved, not copied.
+    Chunk takeList();
+    // For code written against one plain list; the same as toList().
+    operator Chunk() const { return toList(); }
+
+private:
+    // The chunk that holds index i, or the last chunk for i == size().
+    qsizetype chunkOf(qsizetype i) const;
+    qsizetype chunkStart(qsizetype k) const { return k == 0 ? 0 : m_ends.at(k - 1); }
+    // Replaces chunk k by chunks of ChunkSize when it has grown past twice that.
+    void splitIfLarge(qsizetype k);
+    // Joins chunk k with a neighbour when both together fit one chunk.
+    void mergeIfSmall(qsizetype k);
+    void rebuildEnds(qsizetype from);
+    // Appends the characters as chunks of ChunkSize, moving them when unshared.
+    void appendChunked(Chunk characters);
+
+    QList<Chunk> m_chunks;
+    // m_ends[k]: the index just behind chunk k.
+    QList<qsizetype> m_ends;
+    qsizetype m_count = 0;
+};
+
+#endif // TAVROCHARLIST_H
