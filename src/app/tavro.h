@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     PageAutosaver *autosaver() const { return m_session->autosaver(); }
     // Opens the memo dialog; its timing can be set.
     TavroMemoAction &memoAction() { return m_memo; }
+    // Picks the folder that "Save Elsewhere" writes the pages into; a file dialog unless
+    // set (tests set it). An empty answer writes nothing.
+    using FolderPicker = std::function<QString()>;
+    void setFolderPicker(FolderPicker picker) { m_folderPicker = std::move(picker); }
 
 public slots:
     void slotPoint();
@@ -100,6 +105,8 @@ private:
     void followCurrentHistory();
     // Tells the status bar how a save of page n went, when n is the page shown.
     void reportSave(int n, const StoreResult &result);
+    // The page folder has been moved away: asks until the user has decided.
+    void decideOnMovedFolder(const QString &reason);
 
     // First, so that it goes last: the pages' widgets use its document and editors.
     std::unique_ptr<PageSession> m_session;
@@ -116,6 +123,8 @@ private:
     // The size entries; the one marked is the current page's character height.
     QActionGroup *m_sizeGroup = nullptr;
     TavroStatus *m_status = nullptr;
+    FolderPicker m_folderPicker;
+    bool m_decidingOnFolder = false;
 };
 
 #endif // TAVRO_H

@@ -36,6 +36,8 @@ public:
     void showSaveState(bool saved, const QString &reason);
     // A passing message: a file the window has just written.
     void showWritten(const QString &path);
+    // A passing message of the window's own.
+    void showNotice(const QString &text);
 
     QString title() const;
     QString pageText() const;
