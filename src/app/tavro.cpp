@@ -190,8 +190,11 @@ void Tavro::stayOnPage(const StoreResult &saved)
     }
     m_currentPage->setFocus();
     const int n = m_currentPage->pageNumber();
-    m_boxes.warnSaveFailed(n, store().pagePath(n), saved,
-                           QStringLiteral("It stays open, so that nothing of it is lost."));
+    // A folder moved away has a box of its own, with the choices there are.
+    if (m_session->folderProblem().isEmpty()) {
+        m_boxes.warnSaveFailed(n, store().pagePath(n), saved,
+                               QStringLiteral("It stays open, so that nothing of it is lost."));
+    }
     followCurrentPage();
     followCurrentHistory();
 }
