@@ -77,6 +77,13 @@ public:
 
     // Writes the memo before the dialog closes; a failed write asks first.
     void done(int result) override;
+    // Writes the memo now, when it was edited, without asking anything: the program is
+    // being ended from outside. True when nothing is left unwritten.
+    bool writeNow()
+    {
+        QString error;
+        return save(error);
+    }
 
 private:
     void load();
