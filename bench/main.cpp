@@ -11,6 +11,7 @@
 #include "benchedit.h"
 #include "benchexport.h"
 #include "benchpages.h"
+#include "benchpageset.h"
 #include "benchscroll.h"
 #include "segmentrecorder.h"
 #include "tavrodocument.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -572,10 +574,37 @@ void registerBenchmarks()
 
 } // namespace
 
+// Run in a process of its own: one window's life on a page set of the given size, with
+// its times in seconds, and the bytes each page visited keeps.
+int measurePageSet(int pages)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "tavro-bench";
+    char *argv[] = { name, nullptr };
+    QApplication application(argc, argv);
+    BenchPageSet set(pages);
+    if (!set.isValid()) {
+        return 2;
+    }
+    const PageSetTimes times = timePageSet(set);
+    std::printf("%d pages: start %.3f s, Del Page %.3f s, New Page %.3f s, Quit %.3f s, "
+                "resident %lld MB\n",
+                pages, times.start, times.deletePage, times.newPage, times.quit,
+                times.residentBytes / (1024 * 1024));
+    set.reset();
+    std::printf("%.0f bytes a page visited keeps\n",
+                bytesPerVisitedPage(set, qMin(pages - 1, 500)));
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--load-memory") == 0) {
         return measureLoadMemory(argv[2]);
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--page-set") == 0) {
+        return measurePageSet(std::atoi(argv[2]));
     }
 
     // The allocator stays as glibc sets it up and adjusts it: a program that frees large

@@ -59,6 +59,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
     // Page 0 always exists; further pages follow for as long as their files do. The first
     // missing number ends the search, so files with higher numbers stay unseen.
     m_session->open();
+    m_pageTabs->revealTabs();
     showSessionPage(m_session->currentPage());
 
     connect(m_buttons->pointButton(), &QToolButton::clicked, this, &Tavro::slotPoint);

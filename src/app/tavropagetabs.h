@@ -31,6 +31,9 @@ public:
     TavroWidget *page(int n) const;
     // Makes page n's tab the current one.
     void showPage(int n);
+    // Shows the tabs that were added before the window showed (they wait hidden, so that
+    // adding each costs no layout of all the others). Called once the pages are all there.
+    void revealTabs();
 
 private:
     void addTab(int n);
@@ -42,6 +45,7 @@ private:
     std::function<void(TavroWidget *)> m_pageMade;
     // Owns the page widgets, in tab order; erasing one destroys its widget.
     std::vector<std::unique_ptr<TavroWidget>> m_pages;
+    bool m_hiddenTabs = false;
 };
 
 #endif // TAVROPAGETABS_H

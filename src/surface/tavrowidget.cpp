@@ -443,6 +443,9 @@ void TavroWidget::hideEvent(QHideEvent *event)
 {
     finishStrokeWithoutRelease();
     m_inkRect = QRect();
+    // A page on a tab not shown keeps no picture of itself (a megabyte at the window's
+    // size); its next paint makes one anew, as after a resize.
+    m_canvas = QPixmap();
     QWidget::hideEvent(event);
 }
 
