@@ -5,6 +5,8 @@
 #include "tavro.h"
 #include "tavropaths.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace {
@@ -62,8 +65,13 @@ BenchPageSet::BenchPageSet(int pages)
     : m_oldHome(qgetenv("HOME"))
     , m_pages(pages)
 {
-    qputenv("HOME", QFile::encodeName(m_home.path()));
+    enter();
     m_valid = m_home.isValid() && reset();
+}
+
+void BenchPageSet::enter() const
+{
+    qputenv("HOME", QFile::encodeName(m_home.path()));
 }
 
 BenchPageSet::~BenchPageSet()
@@ -140,4 +148,82 @@ double bytesPerVisitedPage(BenchPageSet &set, int visits)
     const long long after = residentBytes();
     window->close();
     return double(after - before) / visits;
+}
+
+namespace {
+
+// One set of each size for the whole run; made when first asked for.
+BenchPageSet &pageSetOf(int pages)
+{
+    static std::map<int, std::unique_ptr<BenchPageSet>> sets;
+    std::unique_ptr<BenchPageSet> &set = sets[pages];
+    if (!set) {
+        set = std::make_unique<BenchPageSet>(pages);
+    }
+    set->enter();
+    return *set;
+}
+
+std::unique_ptr<Tavro> shownWindow()
+{
+    auto window = std::make_unique<Tavro>();
+    window->show();
+    QTest::qWaitForWindowExposed(window.get());
+    QCoreApplication::processEvents();
+    return window;
+}
+
+} // namespace
+
+void benchPageSetStart(benchmark::State &state, int pages)
+{
+    BenchPageSet &set = pageSetOf(pages);
+    if (!set.isValid()) {
+        state.SkipWithError("cannot write the page set");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<Tavro> window = shownWindow();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        window->close();
+    }
+}
+
+void benchPageSetDeletePage(benchmark::State &state, int pages)
+{
+    BenchPageSet &set = pageSetOf(pages);
+    for (auto _ : state) {
+        if (!set.reset()) {
+            state.SkipWithError("cannot write the page set");
+            return;
+        }
+        std::unique_ptr<Tavro> window = shownWindow();
+        window->tabs()->setCurrentIndex(pages / 2);
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        answerNextBoxOk();
+        window->slotDeletePage();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        window->close();
+    }
+    set.reset();
+}
+
+void benchPageSetQuit(benchmark::State &state, int pages)
+{
+    BenchPageSet &set = pageSetOf(pages);
+    for (auto _ : state) {
+        std::unique_ptr<Tavro> window = shownWindow();
+        QElapsedTimer clock;
+        clock.start();
+        window->close();
+        window.reset();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    Q_UNUSED(set);
 }

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace benchmark {
+class State;
+}
+
 class Tavro;
 
 // A home folder of its own with `pages` page files of a few glyphs each, set as HOME while
@@ -14,6 +18,11 @@ class BenchPageSet
 public:
     explicit BenchPageSet(int pages);
     ~BenchPageSet();
+    BenchPageSet(const BenchPageSet &) = delete;
+    BenchPageSet &operator=(const BenchPageSet &) = delete;
+
+    // Sets HOME to this set's home folder (the windows opened next work on it).
+    void enter() const;
 
     bool isValid() const { return m_valid; }
     int pages() const { return m_pages; }
@@ -43,5 +52,11 @@ PageSetTimes timePageSet(BenchPageSet &set);
 // The resident memory of a window that has shown `visits` of its pages in turn, above the
 // window that has shown one; prints and returns the bytes a page visited keeps.
 double bytesPerVisitedPage(BenchPageSet &set, int visits);
+
+// The benchmarks, each timing only its step (manual time): a window made and shown on
+// `pages` pages; Del Page of the middle page, answered Ok; the window closed and destroyed.
+void benchPageSetStart(benchmark::State &state, int pages);
+void benchPageSetDeletePage(benchmark::State &state, int pages);
+void benchPageSetQuit(benchmark::State &state, int pages);
 
 #endif // BENCHPAGESET_H

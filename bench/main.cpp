@@ -570,6 +570,22 @@ void registerBenchmarks()
     add("LongPage_Tap_1000Glyphs", tapAtEnd, 1000);
     add("LongPage_ScrollByPage_1000000Glyphs", scrollByPage, 1000000);
     add("LongPage_Repaint_1000Glyphs", repaintView, 1000);
+
+    // A window on many pages: a few single runs each, timed by hand around the one step.
+    const auto addPageSet = [](const char *name, auto &&function, int pages) {
+        benchmark::RegisterBenchmark(name, function, pages)
+            ->ComputeStatistics("min", fastest)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond);
+    };
+    addPageSet("PageSet_Start_1000Pages", benchPageSetStart, 1000);
+    addPageSet("PageSet_Start_10000Pages", benchPageSetStart, 10000);
+    addPageSet("PageSet_DeletePage_1001Pages", benchPageSetDeletePage, 1001);
+    addPageSet("PageSet_DeletePage_10001Pages", benchPageSetDeletePage, 10001);
+    addPageSet("PageSet_Quit_1000Pages", benchPageSetQuit, 1000);
+    addPageSet("PageSet_Quit_10000Pages", benchPageSetQuit, 10000);
 }
 
 } // namespace
@@ -697,6 +713,12 @@ int main(int argc, char *argv[])
           ratio(times, "Autosave_GlyphCommit_Continuous", "Autosave_GlyphCommit_NotSaving"), 0 },
         { "  glyph commit right as a save starts (copies the list) / without",
           ratio(times, "Autosave_GlyphCommit_SaveStarting", "Autosave_GlyphCommit_NotSaving"), 0 },
+        { "window start on 10,000 pages / on 1,000",
+          ratio(times, "PageSet_Start_10000Pages", "PageSet_Start_1000Pages"), 12 },
+        { "Del Page of the middle page among 10,001 / among 1,001",
+          ratio(times, "PageSet_DeletePage_10001Pages", "PageSet_DeletePage_1001Pages"), 12 },
+        { "Quit on 10,000 pages / on 1,000",
+          ratio(times, "PageSet_Quit_10000Pages", "PageSet_Quit_1000Pages"), 12 },
     };
     return printFigures(figures) ? 0 : 1;
 }

@@ -105,6 +105,7 @@ private slots:
     void movedFolderBoxSavesElsewhere();
     void deletedFolderIsMadeAgain();
     void damagedPageIsNotShownSaved();
+    void memoChangedElsewhereIsKept();
 
 private:
     std::unique_ptr<TemporaryHome> m_home;
@@ -337,6 +338,26 @@ void TestHostilePages::damagedPageIsNotShownSaved()
         QVERIFY(window.close());
     }
     QCOMPARE(readFile(pagePath(0)), damaged);
+}
+
+void TestHostilePages::memoChangedElsewhereIsKept()
+{
+    writeMemo(0, "first words\n");
+    Tavro window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Not edited: another program's change stays whatever happens.
+    runMemoDialog(window, this, [](TavroMemo *) { writeMemo(0, "theirs, unedited\n"); });
+    QCOMPARE(memoText(0), QByteArray("theirs, unedited\n"));
+
+    runMemoDialog(window, this, [](TavroMemo *memo) {
+        writeMemo(0, "changed elsewhere\n");
+        QTest::keyClicks(memo->editor(), "x");
+    });
+    QCOMPARE(memoText(0), QByteArray("xtheirs, unedited\n"));
+    const QStringList kept = QDir(memoFolder()).entryList({ "tavro_0.txt.conflict-*" });
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readFile(QDir(memoFolder()).filePath(kept.at(0))), QByteArray("changed elsewhere\n"));
 }
 
 QTEST_MAIN(TestHostilePages)

@@ -108,8 +108,8 @@ StoreResult PageVersionGuard::keepOtherVersion(int n, const QString &path)
     if (found == m_versions.constEnd() || *found == now || !now.exists()) {
         return StoreResult::success();
     }
-    const QString kept = conflictName(path);
-    const StoreResult copied = keepBeside(path, kept);
+    QString kept;
+    const StoreResult copied = keepAside(path, kept);
     if (!copied.ok()) {
         return StoreResult::failure(
             QStringLiteral("another program changed its file, whose version could not be kept "
@@ -151,4 +151,10 @@ QString PageVersionGuard::conflictName(const QString &path)
         name = stamped + QLatin1Char('-') + QString::number(k);
     }
     return name;
+}
+
+StoreResult PageVersionGuard::keepAside(const QString &path, QString &kept)
+{
+    kept = conflictName(path);
+    return keepBeside(path, kept);
 }

@@ -53,6 +53,9 @@ public:
 
     // path + ".conflict-<yyyyMMdd>-<HHmmss>", with a count after it when that is taken.
     static QString conflictName(const QString &path);
+    // Keeps the file at path as conflictName(path), linked where it can be, copied
+    // otherwise; kept gets the name. For any file a save is about to replace (a memo too).
+    static StoreResult keepAside(const QString &path, QString &kept);
 
 private:
     mutable QMutex m_mutex;
