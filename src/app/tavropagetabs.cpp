@@ -4,6 +4,7 @@
 #include "tavrowidget.h"
 
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -52,13 +53,19 @@ TavroPageTabs::TavroPageTabs(QTabWidget *tabs, PageSession *session,
 TavroPageTabs::~TavroPageTabs()
 {
     const QSignalBlocker blocker(m_tabs);
-    // Tabs after the current one go without a new current tab, so without a layout of
-    // the rest: the first tab is made current and the last goes first.
-    m_tabs->setCurrentIndex(0);
-    const TabBarHiddenWhileChanging hidden(m_tabs->tabBar());
-    while (!m_pages.empty()) {
-        m_pages.pop_back();
+    // The tab bar would take each tab away on its own, at a cost in all the tabs left;
+    // the window is going, so its tabs go with it at once and only the pages go here.
+    if (auto *stack = m_tabs->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        disconnect(stack, &QStackedWidget::widgetRemoved, nullptr, nullptr);
     }
+    // Pages before the one shown go without another being shown in its place, and a
+    // child at the front of its parent's list is found and taken at once: the last page is
+    // shown, and the first goes first.
+    m_tabs->setCurrentIndex(m_tabs->count() - 1);
+    for (std::unique_ptr<TavroWidget> &page : m_pages) {
+        page.reset();
+    }
+    m_pages.clear();
 }
 
 TavroWidget *TavroPageTabs::page(int n) const
