@@ -75,6 +75,10 @@ Tavro::~Tavro()
     disconnect(m_tabs, nullptr, this, nullptr);
     disconnect(m_session.get(), nullptr, this, nullptr);
     m_pageTabs.reset();
+    // The histories leave their group all at once as it goes; each page's history leaving it
+    // on its own, as the session's editors go, would look through all the others.
+    delete m_history;
+    m_history = nullptr;
 }
 
 std::unique_ptr<Tavro> Tavro::open()
