@@ -8,6 +8,7 @@
 #include "fulldisk.h"
 #include "pageeditor.h"
 #include "pagesession.h"
+#include "tavroexitsaver.h"
 #include "tavrostatus.h"
 #include "windowtesting.h"
 
@@ -106,6 +107,7 @@ private slots:
     void deletedFolderIsMadeAgain();
     void damagedPageIsNotShownSaved();
     void memoChangedElsewhereIsKept();
+    void exitSaverKeepsTheMemoAndThePage();
 
 private:
     std::unique_ptr<TemporaryHome> m_home;
@@ -358,6 +360,24 @@ void TestHostilePages::memoChangedElsewhereIsKept()
     const QStringList kept = QDir(memoFolder()).entryList({ "tavro_0.txt.conflict-*" });
     QCOMPARE(kept.size(), 1);
     QCOMPARE(readFile(QDir(memoFolder()).filePath(kept.at(0))), QByteArray("changed elsewhere\n"));
+}
+
+// What SIGTERM, SIGHUP and a lost display run before the program ends (the real program
+// is ended so in tst_crash): the memo typed into a moment ago and the page's change.
+void TestHostilePages::exitSaverKeepsTheMemoAndThePage()
+{
+    QVERIFY(writePage(0, { "a" }));
+    Tavro window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TavroExitSaver saver(&window);
+    window.session()->editor(0)->insertSpace(0);
+    runMemoDialog(window, this, [&saver](TavroMemo *memo) {
+        QTest::keyClicks(memo->editor(), "typed");
+        saver.saveNow();
+        QCOMPARE(memoText(0), QByteArray("typed"));
+        QCOMPARE(pageTexts(0), (QStringList { " ", "a", "" }));
+    });
 }
 
 QTEST_MAIN(TestHostilePages)
