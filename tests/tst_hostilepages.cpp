@@ -108,6 +108,7 @@ private slots:
     void damagedPageIsNotShownSaved();
     void memoChangedElsewhereIsKept();
     void exitSaverKeepsTheMemoAndThePage();
+    void everyTabIsShown();
 
 private:
     std::unique_ptr<TemporaryHome> m_home;
@@ -378,6 +379,25 @@ void TestHostilePages::exitSaverKeepsTheMemoAndThePage()
         QCOMPARE(memoText(0), QByteArray("typed"));
         QCOMPARE(pageTexts(0), (QStringList { " ", "a", "" }));
     });
+}
+
+// The tabs of the pages found at start wait hidden while they are added, so that each
+// costs no layout of all the others: once the window is up, every tab shows, and so do
+// the tabs of pages added before it showed.
+void TestHostilePages::everyTabIsShown()
+{
+    for (int n = 0; n < 4; ++n) {
+        QVERIFY(writePage(n, { QString::number(n) }));
+    }
+    Tavro window;
+    window.slotNewPage();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(tabLabels(window), (QStringList { "0", "1", "2", "3", "4" }));
+    for (int n = 0; n < 5; ++n) {
+        QVERIFY(window.tabs()->isTabVisible(n));
+    }
+    QCOMPARE(window.tabs()->currentIndex(), 4);
 }
 
 QTEST_MAIN(TestHostilePages)

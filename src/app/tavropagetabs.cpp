@@ -89,8 +89,8 @@ void TavroPageTabs::addTab(int n)
     const QSignalBlocker blocker(m_tabs);
     m_tabs->addTab(widget.get(), QString::number(n));
     // Each new tab makes the tab bar lay out its tabs; hidden ones cost it next to nothing.
-    // Before the window shows, the tabs wait hidden until they are all there.
-    if (!m_tabs->isVisible() && n > 0 && n != m_tabs->currentIndex()) {
+    // The pages found at start wait hidden until they are all there.
+    if (m_addingFoundPages && n > 0 && n != m_tabs->currentIndex()) {
         m_tabs->tabBar()->setTabVisible(n, false);
         m_hiddenTabs = true;
     }
@@ -99,6 +99,7 @@ void TavroPageTabs::addTab(int n)
 
 void TavroPageTabs::revealTabs()
 {
+    m_addingFoundPages = false;
     if (!m_hiddenTabs) {
         return;
     }
