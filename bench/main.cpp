@@ -13,6 +13,7 @@
 #include "benchexport.h"
 #include "benchfind.h"
 #include "benchpages.h"
+#include "benchpageset.h"
 #include "benchrepaint.h"
 #include "benchscroll.h"
 #include "pagefile.h"
@@ -634,14 +635,57 @@ void registerBenchmarks()
     add("Find_100000Glyphs", find100000Glyphs);
     add("Find_1000000Glyphs", find1000000Glyphs);
     add("Find_Features_100000Glyphs", features100000Glyphs);
+
+    // A window on many pages: a few single runs each, timed by hand around the one step.
+    const auto addPageSet = [](const char *name, auto &&function, int pages) {
+        benchmark::RegisterBenchmark(name, function, pages)
+            ->ComputeStatistics("min", fastest)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond);
+    };
+    addPageSet("PageSet_Start_1000Pages", benchPageSetStart, 1000);
+    addPageSet("PageSet_Start_10000Pages", benchPageSetStart, 10000);
+    addPageSet("PageSet_DeletePage_1001Pages", benchPageSetDeletePage, 1001);
+    addPageSet("PageSet_DeletePage_10001Pages", benchPageSetDeletePage, 10001);
+    addPageSet("PageSet_Quit_1000Pages", benchPageSetQuit, 1000);
+    addPageSet("PageSet_Quit_10000Pages", benchPageSetQuit, 10000);
 }
 
 } // namespace
+
+// Run in a process of its own: one window's life on a page set of the given size, with
+// its times in seconds, and the bytes each page visited keeps.
+int measurePageSet(int pages)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "tavro-bench";
+    char *argv[] = { name, nullptr };
+    QApplication application(argc, argv);
+    BenchPageSet set(pages);
+    if (!set.isValid()) {
+        return 2;
+    }
+    const PageSetTimes times = timePageSet(set);
+    std::printf("%d pages: start %.3f s, Del Page %.3f s, New Page %.3f s, Quit %.3f s, "
+                "resident %lld MB\n",
+                pages, times.start, times.deletePage, times.newPage, times.quit,
+                times.residentBytes / (1024 * 1024));
+    set.reset();
+    std::printf("%.0f bytes a page visited keeps\n",
+                bytesPerVisitedPage(set, qMin(pages - 1, 500)));
+    return 0;
+}
 
 int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--load-memory") == 0) {
         return measureLoadMemory(argv[2]);
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--page-set") == 0) {
+        return measurePageSet(std::atoi(argv[2]));
     }
     // A benchmark page of N glyphs into a file, for profiling by hand.
     if (argc == 4 && qstrcmp(argv[1], "--write-page") == 0) {
@@ -785,6 +829,12 @@ int main(int argc, char *argv[])
                 "Autosave_LongPage_CommitWithoutAutosave"),
           1.5 },
         { "peak memory while that save runs / the same commit without autosave", saveMemory, 1.1 },
+        { "window start on 10,000 pages / on 1,000",
+          ratio(times, "PageSet_Start_10000Pages", "PageSet_Start_1000Pages"), 12 },
+        { "Del Page of the middle page among 10,001 / among 1,001",
+          ratio(times, "PageSet_DeletePage_10001Pages", "PageSet_DeletePage_1001Pages"), 12 },
+        { "Quit on 10,000 pages / on 1,000",
+          ratio(times, "PageSet_Quit_10000Pages", "PageSet_Quit_1000Pages"), 12 },
     };
     return printFigures(figures) ? 0 : 1;
 }

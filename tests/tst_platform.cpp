@@ -1,5 +1,6 @@
 // The application-library layer: pictures by name, and the main window's place on a desktop.
 
+#include "exitsignals.h"
 #include "qpeapplication.h"
 #include "qpemenubar.h"
 #include "qpetoolbar.h"
@@ -8,6 +9,7 @@
 #include <QMainWindow>
 #include <QPalette>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <csignal>
 #include <memory>
 
 class TestPlatform : public QObject
@@ -35,6 +38,7 @@ private slots:
     void pageWindowSizeFitsTheScreen();
     void showMainWidgetOpensResizablePortrait();
     void toolBarPlacesItselfInTheWindow();
+    void exitSignalsArriveInTheEventLoop();
 
 private:
     std::unique_ptr<QPEApplication> m_app;
@@ -244,4 +248,20 @@ void TestPlatform::toolBarPlacesItselfInTheWindow()
 }
 
 QTEST_APPLESS_MAIN(TestPlatform)
+// The handler only writes into its pipe; the signal arrives as a Qt signal, one for each.
+void TestPlatform::exitSignalsArriveInTheEventLoop()
+{
+    ExitSignals watcher;
+    QVERIFY(watcher.isWatching());
+    QSignalSpy received(&watcher, &ExitSignals::received);
+    QCOMPARE(::raise(SIGHUP), 0);
+    QCOMPARE(::raise(SIGTERM), 0);
+    QTRY_COMPARE(received.count(), 2);
+    QCOMPARE(received.at(0).at(0).toInt(), SIGHUP);
+    QCOMPARE(received.at(1).at(0).toInt(), SIGTERM);
+    // One watcher at a time: a second one leaves the signals to the first.
+    ExitSignals second;
+    QVERIFY(!second.isWatching());
+}
+
 #include "tst_platform.moc"

@@ -67,6 +67,12 @@ public:
 
     // ":93"
     QString display() const { return m_display; }
+    // Ends the server at once, as a crash of the X server would.
+    void kill()
+    {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
 
     // The system environment for a program on this display, as a user would start it:
     // on X11, not on the tests' offscreen platform.

@@ -1,6 +1,7 @@
 #include "qpeapplication.h"
 #include "tavro.h"
 #include "tavrocommandline.h"
+#include "tavroexitsaver.h"
 #include "tavropaths.h"
 #include "tavrosession.h"
 
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
     if (!window) {
         return 1;
     }
+    // SIGTERM, SIGHUP and a lost display save the last change and let the lock go.
+    const TavroExitSaver exitSaver(window.get());
     // The page and the place of the last run; the first run starts as the handheld did.
     TavroSession::restorePage(*window);
     if (TavroSession::restoreGeometry(*window)) {

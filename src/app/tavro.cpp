@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 Tavro::Tavro(QWidget *parent, const char *name)
@@ -89,6 +91,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
     // Page 0 always exists; further pages follow for as long as their files do. The first
     // missing number ends the search, so files with higher numbers stay unseen.
     m_session->open();
+    m_pageTabs->revealTabs();
     showSessionPage(m_session->currentPage());
 
     connect(m_buttons->pointButton(), &QToolButton::clicked, this, &Tavro::slotPoint);
@@ -104,8 +107,12 @@ Tavro::~Tavro()
     disconnect(m_tabs, nullptr, this, nullptr);
     disconnect(m_session.get(), nullptr, this, nullptr);
     m_pageTabs.reset();
-    // The editors' histories leave the Edit menu's group as the session goes, and the group
-    // then asks for the current page: the session goes while the window is still whole.
+    // The histories leave their group all at once as it goes; each page's history leaving it
+    // on its own, as the session's editors go, would look through all the others.
+    delete m_history;
+    m_history = nullptr;
+    // Then the session, while the window is still whole: what its editors tell as they go
+    // reaches the window's own objects.
     m_session.reset();
 }
 
@@ -139,6 +146,57 @@ void Tavro::connectSession()
     connect(session, &PageSession::readProblem, this, [this](int n, const PageReadResult &read) {
         m_boxes.tellReadProblem(n, m_session->store().pagePath(n), read);
     });
+    connect(session, &PageSession::otherVersionKept, this, [this](int n, const QString &kept) {
+        m_boxes.tellOtherVersionKept(n, m_session->store().pagePath(n), kept);
+    });
+    connect(session, &PageSession::pageReloadedFromDisk, this, [this](int n) {
+        m_status->showNotice(
+            QStringLiteral("Page %1 was changed by another program and has been read again")
+                .arg(n));
+    });
+    // Asked once the session has finished the step that found it.
+    connect(session, &PageSession::folderMovedAway, this, [this](const QString &reason) {
+        QTimer::singleShot(0, this, [this, reason] { decideOnMovedFolder(reason); });
+    });
+}
+
+void Tavro::decideOnMovedFolder(const QString &reason)
+{
+    if (m_decidingOnFolder) {
+        return;
+    }
+    m_decidingOnFolder = true;
+    m_status->showNotSaved(reason);
+    for (;;) {
+        const TavroPageBoxes::FolderChoice choice = m_boxes.askFolderMoved(reason);
+        if (choice == TavroPageBoxes::FolderChoice::Retry) {
+            if (m_session->folderProblem().isEmpty()) {
+                m_session->checkDisk();
+                m_status->showNotice(QStringLiteral("The page folder is back"));
+                m_status->showSaveState(!m_session->hasUnsavedChanges(m_session->currentPage()),
+                                        QString());
+                break;
+            }
+            continue;
+        }
+        if (choice == TavroPageBoxes::FolderChoice::SaveElsewhere) {
+            const QString folder = m_folderPicker
+                ? m_folderPicker()
+                : QFileDialog::getExistingDirectory(this, QStringLiteral("Save Elsewhere"),
+                                                    store().home());
+            if (folder.isEmpty()) {
+                continue;
+            }
+            const StoreResult saved = m_session->savePagesIn(folder);
+            if (!saved.ok()) {
+                m_boxes.warnSaveFailed(m_session->currentPage(), folder, saved);
+                continue;
+            }
+            m_status->showWritten(folder);
+        }
+        break;
+    }
+    m_decidingOnFolder = false;
 }
 
 TavroWidget *Tavro::addPage(int n)
@@ -157,6 +215,13 @@ void Tavro::showSessionPage(int n)
     // Just loaded from its file.
     m_status->showSaved();
     followCurrentPage();
+    // A damaged file is not what the page shows until the page is saved.
+    const PageReadResult read = m_session->readOf(n);
+    if (read.status == PageReadResult::Damaged) {
+        m_status->showNotSaved(
+            QStringLiteral("its file is damaged at byte %1; the part before it is shown")
+                .arg(read.damageOffset));
+    }
     followCurrentHistory();
 }
 
@@ -168,8 +233,11 @@ void Tavro::stayOnPage(const StoreResult &saved)
     }
     m_currentPage->setFocus();
     const int n = m_currentPage->pageNumber();
-    m_boxes.warnSaveFailed(n, store().pagePath(n), saved,
-                           QStringLiteral("It stays open, so that nothing of it is lost."));
+    // A folder moved away has a box of its own, with the choices there are.
+    if (m_session->folderProblem().isEmpty()) {
+        m_boxes.warnSaveFailed(n, store().pagePath(n), saved,
+                               QStringLiteral("It stays open, so that nothing of it is lost."));
+    }
     followCurrentPage();
     followCurrentHistory();
 }
@@ -184,7 +252,9 @@ void Tavro::closeEvent(QCloseEvent *event)
 {
     m_currentPage->commitPendingGlyph();
     const int n = m_currentPage->pageNumber();
-    const StoreResult saved = m_session->save();
+    // A page without changes is not written: there is nothing to lose, and another
+    // program's version of its file stays.
+    const StoreResult saved = m_session->saveChanges();
     if (saved.ok() || m_boxes.confirmCloseUnsaved(n, store().pagePath(n), saved)) {
         event->accept();
     } else {

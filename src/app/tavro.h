@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,10 @@ public:
     TavroLockKeeper *lockKeeper() const { return m_lockKeeper; }
     // The height new glyphs are scaled against, on every page.
     TavroWritingSize *writingSize() const { return m_writingSize; }
+    // Picks the folder that "Save Elsewhere" writes the pages into; a file dialog unless
+    // set (tests set it). An empty answer writes nothing.
+    using FolderPicker = std::function<QString()>;
+    void setFolderPicker(FolderPicker picker) { m_folderPicker = std::move(picker); }
 
 public slots:
     void slotPoint();
@@ -118,6 +123,8 @@ private:
     void followCurrentHistory();
     // Tells the status bar how a save of page n went, when n is the page shown.
     void reportSave(int n, const StoreResult &result);
+    // The page folder has been moved away: asks until the user has decided.
+    void decideOnMovedFolder(const QString &reason);
 
     // First, so that it goes last: the pages' widgets use its document and editors.
     std::unique_ptr<PageSession> m_session;
@@ -139,6 +146,8 @@ private:
     TavroStatus *m_status = nullptr;
     TavroLockKeeper *m_lockKeeper = nullptr;
     TavroWritingSize *m_writingSize = nullptr;
+    FolderPicker m_folderPicker;
+    bool m_decidingOnFolder = false;
 };
 
 #endif // TAVRO_H

@@ -1,6 +1,7 @@
 #include "tavromemo.h"
 
 #include "pagegeometry.h"
+#include "pageversionguard.h"
 #include "tavrodocument.h"
 #include "tavropaths.h"
 #include "tavrowidget.h"
@@ -137,7 +138,9 @@ void TavroMemo::done(int result)
 // unreadable, too large) is shown empty, read-only, and left alone on disk.
 void TavroMemo::load()
 {
-    if (m_file.read() == MemoFile::Missing) {
+    const MemoFile::State state = m_file.read();
+    m_savedStamp = FileStamp::of(m_file.path());
+    if (state == MemoFile::Missing) {
         return;
     }
     if (!m_file.mayWrite()) {
@@ -183,6 +186,21 @@ void TavroMemo::autosave()
     }
 }
 
+void TavroMemo::tellOtherVersionKept(const QString &kept)
+{
+    auto *box = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("Memo"),
+        QStringLiteral("Another program had changed the memo of page %1 since it was opened.\n"
+                       "That version is kept as %2; the memo file now holds the text shown here.")
+            .arg(QString::number(m_pageNumber), QDir::toNativeSeparators(kept)),
+        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("tavro/memoVersionKept"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal: typing goes on.
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 QString TavroMemo::pageTitle() const
 {
     return QStringLiteral("Memo — page %1").arg(m_pageNumber);
@@ -209,9 +227,22 @@ bool TavroMemo::save(QString &error)
     if (m_file.state() != MemoFile::Missing && text == m_savedText) {
         return true;
     }
+    const FileStamp now = FileStamp::of(m_file.path());
+    if (now.exists() && now != m_savedStamp) {
+        QString kept;
+        const StoreResult keptAside = PageVersionGuard::keepAside(m_file.path(), kept);
+        if (!keptAside.ok()) {
+            error = QStringLiteral("another program changed it, and its version could not be "
+                                   "kept as %1 (%2)")
+                        .arg(QDir::toNativeSeparators(kept), keptAside.reason());
+            return false;
+        }
+        tellOtherVersionKept(kept);
+    }
     if (!m_file.write(text, error)) {
         return false;
     }
     m_savedText = text;
+    m_savedStamp = FileStamp::of(m_file.path());
     return true;
 }

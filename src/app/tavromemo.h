@@ -1,6 +1,7 @@
 #ifndef TAVROMEMO_H
 #define TAVROMEMO_H
 
+#include "filestamp.h"
 #include "memofile.h"
 #include "pageoptions.h"
 
@@ -47,7 +48,9 @@ private:
 // page. The memo is read when the dialog is built. While it is open, typed text reaches the
 // file within two seconds, and it is written once more as the dialog closes, accepted or
 // not; a memo that was not edited is never rewritten. When the write fails on closing the
-// user may keep the dialog open to rescue the text.
+// user may keep the dialog open to rescue the text. A memo file that another program has
+// changed since it was read is kept as tavro_n.txt.conflict-<date>-<time> before the
+// edited text replaces it, and the dialog says so.
 class TavroMemo : public QDialog
 {
     Q_OBJECT
@@ -83,6 +86,13 @@ public:
 
     // Writes the memo before the dialog closes; a failed write asks first.
     void done(int result) override;
+    // Writes the memo now, when it was edited, without asking anything: the program is
+    // being ended from outside. True when nothing is left unwritten.
+    bool writeNow()
+    {
+        QString error;
+        return save(error);
+    }
 
 private:
     void load();
@@ -93,6 +103,8 @@ private:
     // Writes the editor's text when it differs from the file's, or when there is no file
     // yet; true when nothing had to be written. error gets the system's words.
     bool save(QString &error);
+    // Tells, once for each version, that another program's memo was kept as kept.
+    void tellOtherVersionKept(const QString &kept);
 
     const int m_pageNumber;
     QPlainTextEdit *m_editor = nullptr;
@@ -100,6 +112,8 @@ private:
     MemoFile m_file;
     // The text the file holds, as last read or written.
     QString m_savedText;
+    // The file as it was then: another program's version is kept before ours replaces it.
+    FileStamp m_savedStamp;
     QTimer m_autosave;
     Timing m_timing;
     QElapsedTimer m_firstUnsaved;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 void TavroPageBoxes::tellOpenElsewhere(const QString &pageFolder, const QString &held) const
@@ -107,4 +108,43 @@ void TavroPageBoxes::warnRenumberFailed(int i, const QString &folder,
                         .arg(QString::number(i), QDir::toNativeSeparators(folder), result.reason()),
                     QMessageBox::Ok, m_window);
     box.exec();
+}
+
+void TavroPageBoxes::tellOtherVersionKept(int n, const QString &path, const QString &kept) const
+{
+    auto *box = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("Page Changed Elsewhere"),
+        QStringLiteral("Another program had changed the file of page %1, %2, since Tavro read "
+                       "it.\nThat version is kept as %3; the file now holds the page as Tavro "
+                       "shows it.")
+            .arg(QString::number(n), QDir::toNativeSeparators(path),
+                 QDir::toNativeSeparators(kept)),
+        QMessageBox::Ok, m_window);
+    box->setObjectName(QStringLiteral("tavro/otherVersionKept"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal: an autosave must not wait for the answer.
+    box->setWindowModality(Qt::NonModal);
+    QTimer::singleShot(0, box, &QWidget::show);
+}
+
+TavroPageBoxes::FolderChoice TavroPageBoxes::askFolderMoved(const QString &reason) const
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Page Folder Moved"),
+                    QStringLiteral("Tavro cannot save: %1.\n"
+                                   "Every page is kept as it is shown until you decide. Move the "
+                                   "folder back and retry, or save the pages in another folder.")
+                        .arg(reason),
+                    QMessageBox::Retry | QMessageBox::Save | QMessageBox::Cancel, m_window);
+    box.setObjectName(QStringLiteral("tavro/folderMoved"));
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Save Elsewhere..."));
+    box.setDefaultButton(QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Retry:
+        return FolderChoice::Retry;
+    case QMessageBox::Save:
+        return FolderChoice::SaveElsewhere;
+    default:
+        return FolderChoice::Wait;
+    }
 }

@@ -38,6 +38,17 @@ public:
     void tellReadProblem(int n, const QString &path, const PageReadResult &result) const;
     // The files after page i in folder could not all be given their new numbers.
     void warnRenumberFailed(int i, const QString &folder, const StoreResult &result) const;
+    // Another program had changed page n's file at path; its version is kept as kept.
+    void tellOtherVersionKept(int n, const QString &path, const QString &kept) const;
+
+    // The user's answer to a page folder moved away.
+    enum class FolderChoice {
+        Retry, // look again: the folder may be back
+        SaveElsewhere, // write the pages into a folder the user picks
+        Wait // decide later: nothing is written meanwhile
+    };
+    // Tells that the page folder has been moved away (reason) and asks what to do.
+    FolderChoice askFolderMoved(const QString &reason) const;
 
 private:
     QWidget *m_window;

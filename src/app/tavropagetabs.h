@@ -31,6 +31,10 @@ public:
     TavroWidget *page(int n) const;
     // Makes page n's tab the current one.
     void showPage(int n);
+    // Shows the tabs of the pages found at start, which wait hidden until then (so that
+    // adding each costs no layout of all the others); tabs added later are shown at once.
+    // Called once, when the session has found its pages.
+    void revealTabs();
 
 private:
     void addTab(int n);
@@ -42,6 +46,8 @@ private:
     std::function<void(TavroWidget *)> m_pageMade;
     // Owns the page widgets, in tab order; erasing one destroys its widget.
     std::vector<std::unique_ptr<TavroWidget>> m_pages;
+    bool m_addingFoundPages = true;
+    bool m_hiddenTabs = false;
 };
 
 #endif // TAVROPAGETABS_H

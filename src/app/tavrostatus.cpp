@@ -87,6 +87,11 @@ void TavroStatus::showWritten(const QString &path)
         QStringLiteral("Written to %1").arg(QDir::toNativeSeparators(path)));
 }
 
+void TavroStatus::showNotice(const QString &text)
+{
+    m_window->statusBar()->showMessage(text);
+}
+
 QString TavroStatus::title() const
 {
     QString text = QStringLiteral("Tavro — page %1").arg(m_number);

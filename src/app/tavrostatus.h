@@ -42,6 +42,8 @@ public:
     void showReadOnly(const QString &reason);
     // A passing message: a file the window has just written.
     void showWritten(const QString &path);
+    // A passing message of the window's own.
+    void showNotice(const QString &text);
 
     QString title() const;
     QString pageText() const;

@@ -1,6 +1,13 @@
 #include "pagesession.h"
 
+#include "durablefile.h"
 #include "pageeditor.h"
+#include "pagefile.h"
+#include "tavropaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUndoStack>
 
 PageSession::PageSession(const QString &home, PageAutosaver::Timing timing, QObject *parent)
     : QObject(parent)
@@ -8,6 +15,13 @@ PageSession::PageSession(const QString &home, PageAutosaver::Timing timing, QObj
     , m_document(std::make_unique<TavroDocument>())
 {
     startAutosaver(timing);
+    m_diskCheck.setSingleShot(true);
+    m_diskCheck.setInterval(20);
+    connect(&m_diskCheck, &QTimer::timeout, this, &PageSession::checkDisk);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_diskCheck,
+            qOverload<>(&QTimer::start));
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_diskCheck,
+            qOverload<>(&QTimer::start));
 }
 
 PageSession::~PageSession()
@@ -32,6 +46,14 @@ void PageSession::startAutosaver(PageAutosaver::Timing timing)
     m_autosaver = std::make_unique<PageAutosaver>(m_store, m_document.get(), timing);
     connect(m_autosaver.get(), &PageAutosaver::saveStateChanged, this,
             &PageSession::saveStateChanged);
+    // A save from the worker may have kept another version, or met a folder moved away.
+    connect(m_autosaver.get(), &PageAutosaver::saveStateChanged, this,
+            [this](int, bool saved, const QString &reason) {
+                tellKeptVersions();
+                if (!saved && !reason.isEmpty()) {
+                    noticeFolderMoved();
+                }
+            });
 }
 
 void PageSession::setAutosaveTiming(PageAutosaver::Timing timing)
@@ -58,6 +80,7 @@ int PageSession::open()
         addPage();
     }
     applyReadState(0);
+    watchCurrentPage();
     return pageCount();
 }
 
@@ -96,12 +119,129 @@ void PageSession::setWritable(bool writable)
     applyReadState(m_current);
 }
 
+bool PageSession::needsSave() const
+{
+    if (isUnreadable(m_current)) {
+        return false;
+    }
+    return hasUnsavedChanges(m_current) || !QFileInfo::exists(m_store.pagePath(m_current));
+}
+
+QString PageSession::folderProblem() const
+{
+    return m_store.versions().folderProblem(m_store.pageFolder());
+}
+
+bool PageSession::noticeFolderMoved()
+{
+    const QString problem = folderProblem();
+    if (problem.isEmpty()) {
+        m_toldFolderMoved = false;
+        return false;
+    }
+    if (!m_toldFolderMoved) {
+        m_toldFolderMoved = true;
+        emit folderMovedAway(problem);
+    }
+    return true;
+}
+
+void PageSession::tellKeptVersions()
+{
+    for (const QString &kept : m_store.versions().takeKept()) {
+        emit otherVersionKept(m_current, kept);
+    }
+}
+
+void PageSession::watchCurrentPage()
+{
+    const QStringList wanted { m_store.pagePath(m_current), m_store.pageFolder() };
+    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    for (const QString &path : watched) {
+        if (!wanted.contains(path)) {
+            m_watcher.removePath(path);
+        }
+    }
+    // A file replaced by a rename is no longer watched under its name: it is added again.
+    for (const QString &path : wanted) {
+        if (!watched.contains(path) && QFileInfo::exists(path)) {
+            m_watcher.addPath(path);
+        }
+    }
+}
+
+void PageSession::checkDisk()
+{
+    if (m_autosaver->isSaving()) {
+        // The pen never waits for the disk: the look is taken once the save is done.
+        m_diskCheck.start();
+        return;
+    }
+    m_autosaver->waitForSaves();
+    tellKeptVersions();
+    watchCurrentPage();
+    if (noticeFolderMoved()) {
+        return;
+    }
+    const QString path = m_store.pagePath(m_current);
+    if (hasUnsavedChanges(m_current) || !QFileInfo::exists(path)
+        || m_store.versions().isNotedVersion(m_current, path)) {
+        // Changes of ours are written over it with the other version kept beside.
+        return;
+    }
+    loadPage(m_current);
+    // Its steps were made on the version that is gone.
+    editor(m_current)->history()->clear();
+    watchCurrentPage();
+    emit pageReloadedFromDisk(m_current);
+    emit currentPageChanged(m_current);
+}
+
+StoreResult PageSession::savePagesIn(const QString &folder) const
+{
+    if (!QDir().mkpath(folder)) {
+        return StoreResult::failure(
+            QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
+    }
+    const QString held = m_store.versions().folderHeld();
+    const QString from = held.isEmpty() ? m_store.pageFolder() : held;
+    if (QFileInfo(folder).canonicalFilePath() == QFileInfo(from).canonicalFilePath()) {
+        return StoreResult::failure(QStringLiteral("that is the folder the pages are in"));
+    }
+    for (int n = 0; n < pageCount(); ++n) {
+        const QString target = pageFileIn(folder, n);
+        if (n == m_current && !isUnreadable(n)) {
+            QString error;
+            if (!savePageFile(*m_document, target, &error)) {
+                return StoreResult::failure(error);
+            }
+            continue;
+        }
+        // The file as it is, byte for byte; a page without one is the empty page.
+        const QString source = pageFileIn(from, n);
+        const StoreResult copied
+            = QFileInfo::exists(source) ? duplicateFile(source, target) : StoreResult::success();
+        if (!copied.ok()) {
+            return copied;
+        }
+        if (!QFileInfo::exists(target) && !savePageFile(TavroDocument(), target)) {
+            return StoreResult::failure(QStringLiteral("%1 cannot be written").arg(target));
+        }
+    }
+    return StoreResult::success();
+}
+
 void PageSession::applyReadState(int n)
 {
     // A page whose file could not be read must not come to hold anything to save.
     if (PageEditor *const e = editor(n)) {
         e->setReadOnly(isUnreadable(n) || !m_writable);
     }
+}
+
+StoreResult PageSession::saveChanges()
+{
+    return needsSave() ? save() : StoreResult::success();
 }
 
 StoreResult PageSession::savePage(int n)
@@ -115,6 +255,10 @@ StoreResult PageSession::savePage(int n)
     const StoreResult saved = m_store.save(n, *m_document);
     if (n == m_autosaver->page()) {
         m_autosaver->pageSaved(saved);
+    }
+    tellKeptVersions();
+    if (!saved.ok()) {
+        noticeFolderMoved();
     }
     emit pageSaved(n, saved);
     return saved;
@@ -136,7 +280,11 @@ StoreResult PageSession::switchTo(int n)
     if (n == m_current || !page(n)) {
         return StoreResult::success();
     }
-    const StoreResult saved = save();
+    // The other pages are in the folder that has gone; what stands at its name is not theirs.
+    if (noticeFolderMoved()) {
+        return StoreResult::failure(folderProblem());
+    }
+    const StoreResult saved = saveChanges();
     if (!saved.ok()) {
         return saved;
     }
@@ -144,6 +292,7 @@ StoreResult PageSession::switchTo(int n)
     loadPage(n);
     // The steps of its history fit the page only if its file still holds what they left.
     editor(n)->pageReloaded();
+    watchCurrentPage();
     emit currentPageChanged(n);
     return saved;
 }
@@ -179,10 +328,13 @@ StoreResult PageSession::deletePage(int i)
     if (!m_writable) {
         return StoreResult::failure(QStringLiteral("The pages are read-only."));
     }
+    if (noticeFolderMoved()) {
+        return StoreResult::failure(folderProblem());
+    }
     if (i == m_current) {
         // The last save goes to a file that the deletion replaces or removes, so its
         // failure does not hold the deletion up.
-        save();
+        saveChanges();
         m_current = i + 1 < oldCount ? i + 1 : i - 1;
         // Under its old number, whose file is still there until the renumbering.
         loadPage(m_current);
@@ -201,6 +353,9 @@ StoreResult PageSession::deletePage(int i)
         --m_current;
         m_autosaver->renumber(m_current);
     }
+    // The page shown is now under a new name, copied there if not linked.
+    m_store.versions().noteVersion(m_current, m_store.pagePath(m_current));
+    watchCurrentPage();
 
     emit pageRemoved(i);
     if (renumbered) {

@@ -11,7 +11,9 @@
 #include "storeresult.h"
 #include "tavrodocument.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -71,11 +73,21 @@ public:
     void setCharHeight(int n, int height);
     // Page n has changes that are not in its file (only the current page can have any).
     bool hasUnsavedChanges(int n) const;
+    // The current page has something its file lacks: changes, or the page has no file yet
+    // (a page of the set must have one, or the pages after it would not be found).
+    bool needsSave() const;
+    // Why nothing is written at the moment: the page folder has been moved away while the
+    // pages were open. Empty while saves may go ahead.
+    QString folderProblem() const;
 
     // Writes the document as page n (the current page, but for the window's own uses); an
     // unreadable page is left as its file is.
     StoreResult savePage(int n);
     StoreResult save() { return savePage(m_current); }
+    // Saves the current page only when it needs it (needsSave()): a page left as its file
+    // has it is never written, so another program's version of it stays, and a page that
+    // cannot be written (a read-only home, a full disk) can still be left.
+    StoreResult saveChanges();
     // Reads page n's file into the document; a problem is told once through readProblem().
     PageReadResult loadPage(int n);
 
@@ -98,6 +110,15 @@ public:
     // their files hold them, read the way tavro-export reads them.
     std::vector<LoadedPage> pagesForExport() const;
 
+    // Looks at the disk now, as a change seen there makes the session do: a page folder
+    // moved away is told (folderMovedAway()), and the current page is read again when
+    // another program has changed its file while it has no changes of ours.
+    void checkDisk();
+    // Writes every page, as this session holds them, into folder as 0.tavro, 1.tavro...:
+    // the way out when the page folder has been moved away. The pages not shown are read
+    // from the folder held, wherever it went. Writes nothing in the pages' own folder.
+    StoreResult savePagesIn(const QString &folder) const;
+
 signals:
     void pageAdded(int n);
     // Page n has gone; the pages after it are renumbered already (pagesRenumbered()).
@@ -111,11 +132,26 @@ signals:
     void pageSaved(int n, const StoreResult &result);
     // Page n's file was not read whole; told once for each problem of each file.
     void readProblem(int n, const PageReadResult &result);
+    // Another program had changed page n's file; its version was kept as keptPath before
+    // ours was written. Told once for each version kept.
+    void otherVersionKept(int n, const QString &keptPath);
+    // Another program changed page n's file while the page had no changes of ours: the
+    // document now holds the file's new version.
+    void pageReloadedFromDisk(int n);
+    // The page folder has been moved away (reason says so): nothing is written until the
+    // folder is back or the pages are saved elsewhere. Told once until it is back.
+    void folderMovedAway(const QString &reason);
 
 private:
     void startAutosaver(PageAutosaver::Timing timing);
     void applyReadState(int n);
     SessionPage *page(int n) const;
+    // Tells the versions kept by the saves since the last call.
+    void tellKeptVersions();
+    // Watches the current page's file and the page folder.
+    void watchCurrentPage();
+    // True, after telling it once, when the page folder has been moved away.
+    bool noticeFolderMoved();
 
     PageStore m_store;
     std::unique_ptr<PageFolderLock> m_lock;
@@ -125,6 +161,10 @@ private:
     int m_current = 0;
     ReadProblemLog m_readProblems;
     bool m_writable = true;
+    QFileSystemWatcher m_watcher;
+    // Gathers the watcher's bursts (a save changes the folder and the file) into one look.
+    QTimer m_diskCheck;
+    bool m_toldFolderMoved = false;
     // Last, so that it goes first: it saves from the document through the store.
     std::unique_ptr<PageAutosaver> m_autosaver;
 };

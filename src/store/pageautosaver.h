@@ -59,6 +59,8 @@ public:
     void pageSaved(const StoreResult &result);
 
     int page() const { return m_page; }
+    // A save is being written on the worker, or has ended and is not taken in yet.
+    bool isSaving() const { return m_inFlight; }
     // No change of the page is missing from its file.
     bool isSaved() const { return m_savedChange == m_change; }
     // The reason the last save failed; empty when it did not.

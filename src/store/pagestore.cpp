@@ -56,10 +56,14 @@ void PageStore::removeLeftovers() const
 
 PageReadResult PageStore::load(int n, TavroDocument &document) const
 {
-    // On a desktop HOME/Applications usually does not exist yet, so the whole path is made.
-    QDir().mkpath(m_pageFolder);
+    // On a desktop HOME/Applications usually does not exist yet, so the whole path is made;
+    // but not in the place of a folder that has been moved away.
+    if (m_versions->folderProblem(m_pageFolder).isEmpty() && QDir().mkpath(m_pageFolder)) {
+        m_versions->holdFolder(m_pageFolder);
+    }
     const PageReadResult result = loadFile(pagePath(n), document);
     m_guard->noteRead(n, result);
+    m_versions->noteVersion(n, pagePath(n));
     return result;
 }
 
@@ -78,6 +82,10 @@ PageReadResult PageStore::loadFile(const QString &path, TavroDocument &document)
 
 StoreResult PageStore::save(int n, const TavroDocument &document) const
 {
+    const QString moved = m_versions->folderProblem(m_pageFolder);
+    if (!moved.isEmpty()) {
+        return StoreResult::failure(moved);
+    }
     if (!QDir().mkpath(m_pageFolder)) {
         const int error = errno;
         const QString folder = QDir::toNativeSeparators(m_pageFolder);
@@ -93,10 +101,16 @@ StoreResult PageStore::save(int n, const TavroDocument &document) const
     if (!released.ok()) {
         return released;
     }
+    m_versions->holdFolder(m_pageFolder);
+    const StoreResult kept = m_versions->keepOtherVersion(n, pagePath(n));
+    if (!kept.ok()) {
+        return kept;
+    }
     QString error;
     if (!savePageFile(document, pagePath(n), &error)) {
         return StoreResult::failure(error);
     }
+    m_versions->noteVersion(n, pagePath(n));
     return StoreResult::success();
 }
 
@@ -107,6 +121,11 @@ bool PageStore::nextStep() const
 
 StoreResult PageStore::removePage(int i, int count) const
 {
+    const QString moved = m_versions->folderProblem(m_pageFolder);
+    if (!moved.isEmpty()) {
+        return StoreResult::failure(moved);
+    }
+    m_versions->pageRemoved(i);
     // What could not be read of page i is kept before its file goes; what was noted of the
     // pages after it follows their files down, whatever happens to the steps below.
     const StoreResult released = m_guard->release(i, pagePath(i), PageFileGuard::Purpose::Delete);

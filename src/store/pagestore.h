@@ -3,6 +3,7 @@
 
 #include "pagefileguard.h"
 #include "pagereadresult.h"
+#include "pageversionguard.h"
 #include "storeresult.h"
 #include "tavropaths.h"
 
@@ -67,6 +68,11 @@ public:
     // removePage() ask it before a page's file goes. Copies of a store share it.
     PageFileGuard &guard() const { return *m_guard; }
 
+    // Knows which version of each page file was last read or written, and the page folder
+    // they are in; save() keeps another program's version before it replaces it, and
+    // writes nothing once the folder has been moved away. Copies of a store share it.
+    PageVersionGuard &versions() const { return *m_versions; }
+
     // For tests: called before each file step of removePage(); returning false stops the
     // deletion right there, as a kill at that moment would.
     using StepHook = std::function<bool()>;
@@ -80,6 +86,7 @@ private:
     QString m_memoFolder;
     StepHook m_stepHook;
     std::shared_ptr<PageFileGuard> m_guard = std::make_shared<PageFileGuard>();
+    std::shared_ptr<PageVersionGuard> m_versions = std::make_shared<PageVersionGuard>();
 };
 
 #endif // PAGESTORE_H

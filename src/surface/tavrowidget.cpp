@@ -626,6 +626,9 @@ void TavroWidget::hideEvent(QHideEvent *event)
     m_inkRect = QRect();
     // The shared document is about to hold another page.
     m_canvasView.reset();
+    // A page on a tab not shown keeps no picture of itself (a megabyte at the window's
+    // size); its next paint makes one anew, as after a resize.
+    m_canvas = QPixmap();
     QWidget::hideEvent(event);
 }
 
