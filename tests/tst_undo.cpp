@@ -142,7 +142,8 @@ void TestUndo::editMenuBesideTheMenu()
     QCOMPARE(top.size(), 2);
     QCOMPARE(top.at(0)->text(), QString("Menu"));
     QCOMPARE(top.at(1)->text(), QString("Edit"));
-    QCOMPARE(top.at(1)->menu()->actions(),
+    // Undo and Redo come first; the entries of other commands follow them.
+    QCOMPARE(top.at(1)->menu()->actions().mid(0, 2),
              (QList<QAction *> { window.undoAction(), window.redoAction() }));
 
     QCOMPARE(window.undoAction()->objectName(), QString("undoAction"));

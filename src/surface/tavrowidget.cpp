@@ -91,6 +91,23 @@ void TavroWidget::slotTimeOut()
     m_capture.commit();
 }
 
+void TavroWidget::setHighlights(const QList<Highlight> &highlights)
+{
+    if (highlights == m_highlights) {
+        return;
+    }
+    m_highlights = highlights;
+    updateScrolling(true);
+    // The fills can change any row, so the next paint is a full one.
+    m_canvasView.reset();
+    update(surfaceRect());
+}
+
+void TavroWidget::revealCursor()
+{
+    repaintPage();
+}
+
 void TavroWidget::setCursorAt(int x, int y)
 {
     // The bar first: a page just loaded whose bar comes or goes is flowed once, at the width
@@ -507,6 +524,10 @@ void TavroWidget::paintEvent(QPaintEvent *event)
 void TavroWidget::paintPageOn(QPainter *painter)
 {
     m_layout.setFlow(surfaceWidth(), m_charHeight, m_charSpacing);
+    for (const Highlight &highlight : std::as_const(m_highlights)) {
+        m_layout.paintHighlight(painter, highlight.from, highlight.to, highlight.color,
+                                m_lineSpacing, m_scrollOffset);
+    }
     m_cursorPos = m_layout.paint(painter, m_cursorIndex, m_lineSpacing, m_scrollOffset);
     if (!m_readOnly && twoLineMode()) {
         const int w = surfaceWidth();

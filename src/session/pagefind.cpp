@@ -1,0 +1,275 @@
+#include "pagefind.h"
+
+#include "loadedpage.h"
+#include "pageeditor.h"
+#include "pagesession.h"
+
+#include <QSet>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+PageFind::PageFind(PageSession *session, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+{
+    m_pages.resize(size_t(session->pageCount()));
+    for (int n = 0; n < session->pageCount(); ++n) {
+        followEditor(session->editor(n));
+    }
+    connect(session, &PageSession::pageAdded, this, &PageFind::pageAdded);
+    connect(session, &PageSession::pageRemoved, this, &PageFind::pageRemoved);
+    connect(session, &PageSession::pageSaved, this, [this](int n) { pageSaved(n); });
+    connect(session, &PageSession::currentPageChanged, this, &PageFind::currentPageChanged);
+
+    m_searchTimer.setSingleShot(true);
+    connect(&m_searchTimer, &QTimer::timeout, this, &PageFind::runSearch);
+    connect(&m_running, &QFutureWatcher<QList<InkMatch>>::finished, this,
+            &PageFind::searchFinished);
+}
+
+PageFind::~PageFind()
+{
+    m_running.waitForFinished();
+    // The reads in flight hold nothing of this object; their watchers are its children and
+    // go with it, so their results are dropped.
+}
+
+void PageFind::setQuery(const InkQuery &query)
+{
+    m_query = query;
+    scheduleSearch(0);
+}
+
+void PageFind::setThreshold(double threshold)
+{
+    if (threshold == m_threshold) {
+        return;
+    }
+    m_threshold = threshold;
+    scheduleSearch(0);
+}
+
+void PageFind::setActive(bool active)
+{
+    if (active == m_active) {
+        return;
+    }
+    m_active = active;
+    if (!m_active) {
+        m_searchTimer.stop();
+        return;
+    }
+    loadMissingPages();
+    scheduleSearch(0);
+}
+
+int PageFind::pagesWithMatches() const
+{
+    QSet<int> pages;
+    for (const InkMatch &match : m_matches) {
+        pages.insert(match.page);
+    }
+    return int(pages.size());
+}
+
+bool PageFind::isBusy() const
+{
+    return m_loadsRunning > 0 || m_searchTimer.isActive() || m_running.isRunning();
+}
+
+// --- following the pages -----------------------------------------------------------------
+
+void PageFind::followEditor(PageEditor *editor)
+{
+    connect(editor, &PageEditor::contentChanged, this, [this, editor] {
+        // Only the page shown is edited; its features catch up when the search runs.
+        if (m_active && m_session->editor(m_session->currentPage()) == editor) {
+            scheduleSearch(m_refreshDelay);
+        }
+    });
+}
+
+void PageFind::pageAdded(int n)
+{
+    m_pages.insert(m_pages.begin() + qBound(0, n, int(m_pages.size())), StoredPage());
+    followEditor(m_session->editor(n));
+    if (m_active) {
+        loadMissingPages();
+        scheduleSearch(0);
+    }
+}
+
+void PageFind::pageRemoved(int n)
+{
+    if (n >= 0 && n < int(m_pages.size())) {
+        m_pages.erase(m_pages.begin() + n);
+    }
+    // Reads in flight may have read a file whose number has just changed.
+    ++m_epoch;
+    for (StoredPage &page : m_pages) {
+        if (page.loading) {
+            page.loading = false;
+        }
+    }
+    if (m_active) {
+        loadMissingPages();
+        scheduleSearch(0);
+    }
+}
+
+// The page shown has just been written to its file; when it is the page being left, this is
+// the last moment the document holds it, so its features are kept from it.
+void PageFind::pageSaved(int n)
+{
+    if (n != m_session->currentPage() || n < 0 || n >= int(m_pages.size())) {
+        return;
+    }
+    StoredPage &page = m_pages[size_t(n)];
+    if (!m_active) {
+        // Not followed while inactive: read again when needed.
+        page.features.reset();
+        return;
+    }
+    catchUpShownPage();
+    page.features = std::make_shared<const PageFeatures>(m_shown);
+}
+
+void PageFind::currentPageChanged(int n)
+{
+    // The document was loaded from page n's file. Features kept of it are those of that
+    // file, so they serve until the first edit.
+    m_shownValid = false;
+    if (n >= 0 && n < int(m_pages.size()) && m_pages[size_t(n)].features) {
+        m_shown = *m_pages[size_t(n)].features;
+        m_shownRevision = m_session->document()->revision();
+        m_shownValid = true;
+    }
+}
+
+void PageFind::loadMissingPages()
+{
+    const int shown = m_session->currentPage();
+    for (int n = 0; n < int(m_pages.size()); ++n) {
+        StoredPage &page = m_pages[size_t(n)];
+        if (n == shown || page.features || page.loading) {
+            continue;
+        }
+        page.loading = true;
+        ++m_loadsRunning;
+        const QString path = m_session->store().pagePath(n);
+        const quint64 epoch = m_epoch;
+        auto *watcher = new QFutureWatcher<InkSearch::Page>(this);
+        connect(watcher, &QFutureWatcher<InkSearch::Page>::finished, this,
+                [this, watcher, n, epoch] {
+                    --m_loadsRunning;
+                    pageLoaded(n, epoch, watcher->result());
+                    watcher->deleteLater();
+                });
+        // A page that cannot be read is searched as an empty one.
+        watcher->setFuture(QtConcurrent::run([path]() -> InkSearch::Page {
+            const LoadedPage loaded = ::loadPage(path);
+            return std::make_shared<const PageFeatures>(loaded.document);
+        }));
+    }
+}
+
+void PageFind::pageLoaded(int n, quint64 epoch, const InkSearch::Page &features)
+{
+    if (epoch != m_epoch || n < 0 || n >= int(m_pages.size())) {
+        // Read under a number that has changed since; loadMissingPages() reads it again.
+        if (m_active && m_loadsRunning == 0) {
+            loadMissingPages();
+        }
+        return;
+    }
+    StoredPage &page = m_pages[size_t(n)];
+    page.loading = false;
+    if (!page.features) {
+        page.features = features;
+    }
+    if (m_active) {
+        scheduleSearch(0);
+    }
+}
+
+void PageFind::catchUpShownPage()
+{
+    const TavroDocument &document = *m_session->document();
+    if (m_shownValid && m_shownRevision == document.revision()) {
+        return;
+    }
+    const std::optional<TavroDocumentChange> change
+        = m_shownValid ? document.changeSince(m_shownRevision) : std::nullopt;
+    if (change) {
+        const int kept = std::min(m_shown.count(), document.count());
+        const int prefix = std::min(change->unchangedPrefix, kept);
+        const int suffix = std::min(change->unchangedSuffix, kept - prefix);
+        m_shown.replace(prefix, m_shown.count() - prefix - suffix,
+                        document.characters().mid(prefix, document.count() - prefix - suffix));
+    } else {
+        m_shown = PageFeatures(document);
+    }
+    m_shownRevision = document.revision();
+    m_shownValid = true;
+}
+
+// --- searching ---------------------------------------------------------------------------
+
+void PageFind::scheduleSearch(int delay)
+{
+    if (!m_active) {
+        return;
+    }
+    // A sooner run wins over a later one already asked for.
+    if (!m_searchTimer.isActive() || m_searchTimer.remainingTime() > delay) {
+        m_searchTimer.start(delay);
+    }
+}
+
+void PageFind::runSearch()
+{
+    if (!m_active) {
+        return;
+    }
+    if (m_running.isRunning()) {
+        m_searchAgain = true;
+        return;
+    }
+    m_searchAgain = false;
+    if (m_query.isEmpty()) {
+        m_matches.clear();
+        emit matchesChanged();
+        return;
+    }
+    catchUpShownPage();
+    const auto empty = std::make_shared<const PageFeatures>();
+    const int shown = m_session->currentPage();
+    QList<InkSearch::Page> pages;
+    pages.reserve(int(m_pages.size()));
+    for (int n = 0; n < int(m_pages.size()); ++n) {
+        if (n == shown) {
+            pages.append(std::make_shared<const PageFeatures>(m_shown));
+        } else {
+            pages.append(m_pages[size_t(n)].features ? m_pages[size_t(n)].features : empty);
+        }
+    }
+    m_runningEpoch = m_epoch;
+    m_running.setFuture(m_search.start(m_query, pages, m_threshold));
+}
+
+void PageFind::searchFinished()
+{
+    const bool stale = m_runningEpoch != m_epoch;
+    if (!stale && m_running.future().resultCount() > 0) {
+        QList<InkMatch> found = m_running.result();
+        std::sort(found.begin(), found.end(), [](const InkMatch &a, const InkMatch &b) {
+            return a.page != b.page ? a.page < b.page : a.index < b.index;
+        });
+        m_matches = found;
+        emit matchesChanged();
+    }
+    if (m_searchAgain || stale) {
+        scheduleSearch(0);
+    }
+}
