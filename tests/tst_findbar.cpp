@@ -76,6 +76,7 @@ private slots:
     void findNextGoesAcrossPagesAndWraps();
     void matchesAreHighlightedBehindTheInk();
     void resultsFollowAnEditAndADeletedPage();
+    void wordWrittenOnThePageShownIsFound();
     void escapeClosesAndGivesThePageTheKeyboard();
     void similarityChangesTheCount();
     void clearEmptiesTheQuery();
@@ -312,6 +313,36 @@ void tst_FindBar::resultsFollowAnEditAndADeletedPage()
     QCOMPARE(shownSelection(), QList<int>({ 2, m_places.at(2).index, 4 }));
     QCOMPARE(m_window->tabs()->currentIndex(), 2);
     QCOMPARE(bar()->resultText(), QStringLiteral("1 of 2, on 1 page"));
+}
+
+void tst_FindBar::wordWrittenOnThePageShownIsFound()
+{
+    writeQuery(Word);
+    QCOMPARE(matchCount(), 4);
+    // Page 2 is shown after its features were read from its file, then the word is written
+    // on it.
+    m_window->tabs()->setCurrentIndex(2);
+    QCOMPARE(m_window->session()->currentPage(), 2);
+    Handwriter writer(PrintWriter, Handwriter::Careful, 50);
+    m_window->session()->editor(2)->paste(0, writer.write(Word) << TavroChar(QStringLiteral(" ")));
+    QTRY_COMPARE(matchCount(), 5);
+    waitForSearch();
+    QCOMPARE(bar()->resultText(), QStringLiteral("5 found, on 4 pages"));
+    QCOMPARE(m_window->currentPage()->highlights().size(), 1);
+
+    // A page before it goes; the page shown keeps what was written on it.
+    QVERIFY(m_window->session()->deletePage(0).ok());
+    QCOMPARE(m_window->session()->currentPage(), 1);
+    waitForSearch();
+    QCOMPARE(bar()->resultText(), QStringLiteral("4 found, on 3 pages"));
+    QList<QList<int>> shownMatches;
+    for (const InkMatch &match : find()->pageFind()->matches()) {
+        if (match.page == 1) {
+            shownMatches.append({ match.index, match.count });
+        }
+    }
+    QCOMPARE(shownMatches, QList<QList<int>>({ { 0, 4 } }));
+    QCOMPARE(m_window->currentPage()->highlights().size(), 1);
 }
 
 void tst_FindBar::escapeClosesAndGivesThePageTheKeyboard()

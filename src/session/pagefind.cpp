@@ -112,9 +112,22 @@ void PageFind::pageRemoved(int n)
             page.loading = false;
         }
     }
+    // Until the search has run again, the matches move with their pages.
+    const int before = int(m_matches.size());
+    m_matches.erase(std::remove_if(m_matches.begin(), m_matches.end(),
+                                   [n](const InkMatch &match) { return match.page == n; }),
+                    m_matches.end());
+    for (InkMatch &match : m_matches) {
+        if (match.page > n) {
+            --match.page;
+        }
+    }
     if (m_active) {
         loadMissingPages();
         scheduleSearch(0);
+    }
+    if (before > 0) {
+        emit matchesChanged();
     }
 }
 
@@ -137,6 +150,12 @@ void PageFind::pageSaved(int n)
 
 void PageFind::currentPageChanged(int n)
 {
+    const TavroDocument &document = *m_session->document();
+    if (m_shownValid
+        && (document.revision() == m_shownRevision || document.changeSince(m_shownRevision))) {
+        // Not loaded since (a page before it was deleted): the features still follow it.
+        return;
+    }
     // The document was loaded from page n's file. Features kept of it are those of that
     // file, so they serve until the first edit.
     m_shownValid = false;
