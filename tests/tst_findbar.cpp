@@ -362,6 +362,12 @@ void tst_FindBar::escapeClosesAndGivesThePageTheKeyboard()
     QCOMPARE(QApplication::focusWidget(), bar());
     waitForSearch();
     QCOMPARE(matchCount(), 4);
+
+    // Writing on the pad brings the keyboard back from the page to the bar.
+    m_window->currentPage()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_window->currentPage());
+    QTest::mouseClick(bar()->pad(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_COMPARE(QApplication::focusWidget(), bar());
 }
 
 void tst_FindBar::similarityChangesTheCount()

@@ -25,6 +25,9 @@ TavroFindBar::TavroFindBar(QWidget *parent)
     // The bar itself takes the keyboard while it is open, for Return and Escape.
     setFocusPolicy(Qt::StrongFocus);
     m_pad->setObjectName(QStringLiteral("findPad"));
+    // Writing on the pad brings the keyboard to the bar, so that Return then finds.
+    m_pad->setFocusPolicy(Qt::ClickFocus);
+    m_pad->setFocusProxy(this);
     m_clear->setObjectName(QStringLiteral("findClear"));
     m_previous->setObjectName(QStringLiteral("findPrevious"));
     m_next->setObjectName(QStringLiteral("findNext"));

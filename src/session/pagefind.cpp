@@ -26,11 +26,18 @@ PageFind::PageFind(PageSession *session, QObject *parent)
     connect(&m_searchTimer, &QTimer::timeout, this, &PageFind::runSearch);
     connect(&m_running, &QFutureWatcher<QList<InkMatch>>::finished, this,
             &PageFind::searchFinished);
+    connect(&m_shownComputing, &QFutureWatcher<PageFeatures>::finished, this, [this] {
+        m_shownComputingBusy = false;
+        if (m_shownComputing.future().resultCount() > 0) {
+            shownPageComputed(m_shownComputingRevision, m_shownComputing.result());
+        }
+    });
 }
 
 PageFind::~PageFind()
 {
     m_running.waitForFinished();
+    m_shownComputing.waitForFinished();
     // The reads in flight hold nothing of this object; their watchers are its children and
     // go with it, so their results are dropped.
 }
@@ -75,7 +82,7 @@ int PageFind::pagesWithMatches() const
 
 bool PageFind::isBusy() const
 {
-    return m_loadsRunning > 0 || m_searchTimer.isActive() || m_running.isRunning();
+    return m_loadsRunning > 0 || m_searchTimer.isActive() || m_searchBusy || m_shownComputingBusy;
 }
 
 // --- following the pages -----------------------------------------------------------------
@@ -144,8 +151,13 @@ void PageFind::pageSaved(int n)
         page.features.reset();
         return;
     }
-    catchUpShownPage();
-    page.features = std::make_shared<const PageFeatures>(m_shown);
+    // Left now, the page keeps the features that follow it; without them, they are read from
+    // the file just written.
+    if (catchUpShownEdits()) {
+        page.features = std::make_shared<const PageFeatures>(m_shown);
+    } else {
+        page.features.reset();
+    }
 }
 
 void PageFind::currentPageChanged(int n)
@@ -163,6 +175,10 @@ void PageFind::currentPageChanged(int n)
         m_shown = *m_pages[size_t(n)].features;
         m_shownRevision = m_session->document()->revision();
         m_shownValid = true;
+    }
+    if (m_active) {
+        // The page left may need reading.
+        loadMissingPages();
     }
 }
 
@@ -212,11 +228,11 @@ void PageFind::pageLoaded(int n, quint64 epoch, const InkSearch::Page &features)
     }
 }
 
-void PageFind::catchUpShownPage()
+bool PageFind::catchUpShownEdits()
 {
     const TavroDocument &document = *m_session->document();
     if (m_shownValid && m_shownRevision == document.revision()) {
-        return;
+        return true;
     }
     const std::optional<TavroDocumentChange> change
         = m_shownValid ? document.changeSince(m_shownRevision) : std::nullopt;
@@ -226,11 +242,42 @@ void PageFind::catchUpShownPage()
         const int suffix = std::min(change->unchangedSuffix, kept - prefix);
         m_shown.replace(prefix, m_shown.count() - prefix - suffix,
                         document.characters().mid(prefix, document.count() - prefix - suffix));
-    } else {
-        m_shown = PageFeatures(document);
+        m_shownRevision = document.revision();
+        m_shownValid = true;
+        return true;
     }
-    m_shownRevision = document.revision();
-    m_shownValid = true;
+    m_shownValid = false;
+    return false;
+}
+
+bool PageFind::catchUpShownPage()
+{
+    if (catchUpShownEdits()) {
+        return true;
+    }
+    const TavroDocument &document = *m_session->document();
+    if (m_shownComputingBusy) {
+        // What it gives is caught up with when it is back.
+        return false;
+    }
+    // A whole page may take a while: a copy of the document, which shares its characters,
+    // goes to a worker, and what is edited meanwhile is caught up with when it is back.
+    m_shownComputingRevision = document.revision();
+    m_shownComputingBusy = true;
+    m_shownComputing.setFuture(
+        QtConcurrent::run([copy = document]() { return PageFeatures(copy); }));
+    return false;
+}
+
+void PageFind::shownPageComputed(quint64 revision, const PageFeatures &features)
+{
+    const TavroDocument &document = *m_session->document();
+    if (!m_shownValid && (document.revision() == revision || document.changeSince(revision))) {
+        m_shown = features;
+        m_shownRevision = revision;
+        m_shownValid = true;
+    }
+    scheduleSearch(0);
 }
 
 // --- searching ---------------------------------------------------------------------------
@@ -251,7 +298,7 @@ void PageFind::runSearch()
     if (!m_active) {
         return;
     }
-    if (m_running.isRunning()) {
+    if (m_searchBusy) {
         m_searchAgain = true;
         return;
     }
@@ -261,7 +308,10 @@ void PageFind::runSearch()
         emit matchesChanged();
         return;
     }
-    catchUpShownPage();
+    if (!catchUpShownPage()) {
+        // Runs when the page shown's features are done.
+        return;
+    }
     const auto empty = std::make_shared<const PageFeatures>();
     const int shown = m_session->currentPage();
     QList<InkSearch::Page> pages;
@@ -274,11 +324,13 @@ void PageFind::runSearch()
         }
     }
     m_runningEpoch = m_epoch;
+    m_searchBusy = true;
     m_running.setFuture(m_search.start(m_query, pages, m_threshold));
 }
 
 void PageFind::searchFinished()
 {
+    m_searchBusy = false;
     const bool stale = m_runningEpoch != m_epoch;
     if (!stale && m_running.future().resultCount() > 0) {
         QList<InkMatch> found = m_running.result();

@@ -78,8 +78,12 @@ private:
     void loadMissingPages();
     void pageLoaded(int n, quint64 epoch, const InkSearch::Page &features);
 
-    // Brings the features of the page shown up to the document.
-    void catchUpShownPage();
+    // Brings the features of the page shown up to the document when only the characters of
+    // its edits are to be done; false when the whole page is.
+    bool catchUpShownEdits();
+    // The same, with the whole page computed on a worker when needed (false until it is done).
+    bool catchUpShownPage();
+    void shownPageComputed(quint64 revision, const PageFeatures &features);
     // Runs the search again after `delay` milliseconds; searches asked for meanwhile are one.
     void scheduleSearch(int delay);
     void runSearch();
@@ -98,6 +102,12 @@ private:
     PageFeatures m_shown;
     quint64 m_shownRevision = 0;
     bool m_shownValid = false;
+    // The features of the whole page shown being computed, for this document revision.
+    QFutureWatcher<PageFeatures> m_shownComputing;
+    quint64 m_shownComputingRevision = 0;
+    // Set from the start of a worker's job until its result has been taken, which comes a
+    // little after the job itself ends.
+    bool m_shownComputingBusy = false;
     // Changes whenever the pages' numbers change, so a page read or a search started before
     // that is not taken for one made after it.
     quint64 m_epoch = 0;
@@ -106,6 +116,7 @@ private:
     QTimer m_searchTimer;
     QFutureWatcher<QList<InkMatch>> m_running;
     quint64 m_runningEpoch = 0;
+    bool m_searchBusy = false;
     bool m_searchAgain = false;
     QList<InkMatch> m_matches;
 };

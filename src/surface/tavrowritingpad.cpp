@@ -19,7 +19,7 @@ TavroWritingPad::TavroWritingPad(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The pen writes here; the keyboard stays with the find bar's buttons and the page.
+    // The pen writes here; the keys have nothing to do on the pad.
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::CrossCursor);
     connect(&m_capture, &StrokeCapture::inkDrawn, this,
