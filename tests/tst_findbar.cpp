@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QToolBar>
 
+#include <sys/stat.h>
+
 using namespace windowtesting;
 
 namespace {
@@ -80,6 +82,7 @@ private slots:
     void escapeClosesAndGivesThePageTheKeyboard();
     void similarityChangesTheCount();
     void clearEmptiesTheQuery();
+    void pageThatCannotBeReadIsSearchedAsEmpty();
 
 private:
     void openWindow();
@@ -399,6 +402,28 @@ void tst_FindBar::clearEmptiesTheQuery()
     QCOMPARE(bar()->resultText(), QString());
     QVERIFY(!bar()->nextButton()->isEnabled());
     QVERIFY(m_window->currentPage()->highlights().isEmpty());
+}
+
+// Below the window: a page whose file is a pipe is read on a worker without waiting on it,
+// and searched as the empty page it shows.
+void tst_FindBar::pageThatCannotBeReadIsSearchedAsEmpty()
+{
+    m_window.reset();
+    QVERIFY(QFile::remove(pagePath(1)));
+    QCOMPARE(::mkfifo(QFile::encodeName(pagePath(1)).constData(), 0600), 0);
+    PageSession session;
+    QCOMPARE(session.open(), int(PageWords.size()));
+
+    PageFind find(&session);
+    Handwriter writer(PrintWriter, Handwriter::Careful, 99);
+    find.setQuery(InkQuery(writer.write(Word)));
+    find.setActive(true);
+    QTRY_VERIFY(!find.isBusy());
+    QList<int> pages;
+    for (const InkMatch &match : find.matches()) {
+        pages.append(match.page);
+    }
+    QCOMPARE(pages, QList<int>({ 0, 3, 3 }));
 }
 
 QTEST_MAIN(tst_FindBar)
