@@ -202,6 +202,13 @@ void tst_FindBar::editMenuHoldsTheFindEntries()
     QCOMPARE(find()->findAction()->shortcuts().constFirst().isEmpty(), false);
     QVERIFY(!find()->isOpen());
     QVERIFY(!find()->pageFind()->isActive());
+
+    // Open, the bar fits the window at a handheld's width.
+    find()->open();
+    m_window->resize(480, 640);
+    QTRY_COMPARE(m_window->width(), 480);
+    QVERIFY(bar()->pad()->width() >= bar()->pad()->minimumWidth());
+    QVERIFY(bar()->nextButton()->isVisible());
 }
 
 void tst_FindBar::findNextGoesAcrossPagesAndWraps()

@@ -3,6 +3,7 @@
 #include "inksimilarity.h"
 #include "tavrowritingpad.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +29,8 @@ TavroFindBar::TavroFindBar(QWidget *parent)
     // Writing on the pad brings the keyboard to the bar, so that Return then finds.
     m_pad->setFocusPolicy(Qt::ClickFocus);
     m_pad->setFocusProxy(this);
+    // Room for a word written by hand, whatever the tool bar would give it.
+    m_pad->setMinimumSize(m_pad->sizeHint());
     m_clear->setObjectName(QStringLiteral("findClear"));
     m_previous->setObjectName(QStringLiteral("findPrevious"));
     m_next->setObjectName(QStringLiteral("findNext"));
@@ -46,20 +49,30 @@ TavroFindBar::TavroFindBar(QWidget *parent)
     m_result->setMinimumWidth(
         m_result->fontMetrics().horizontalAdvance(QStringLiteral("888 of 888, on 88 pages")));
 
+    m_similarity->setMinimumWidth(80);
     auto *const similarity = new QHBoxLayout;
     similarity->addWidget(new QLabel(QStringLiteral("strict"), this));
-    similarity->addWidget(m_similarity);
+    similarity->addWidget(m_similarity, 1);
     similarity->addWidget(new QLabel(QStringLiteral("loose"), this));
+
+    // The pad at the left, the buttons, what was found and the similarity in rows beside it,
+    // so that the bar fits a window as narrow as a handheld's page.
+    auto *const controls = new QGridLayout;
+    controls->setSpacing(2);
+    auto *const buttons = new QHBoxLayout;
+    buttons->addWidget(m_clear);
+    buttons->addWidget(m_previous);
+    buttons->addWidget(m_next);
+    buttons->addStretch(1);
+    buttons->addWidget(m_close);
+    controls->addLayout(buttons, 0, 0);
+    controls->addWidget(m_result, 1, 0);
+    controls->addLayout(similarity, 2, 0);
 
     auto *const layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(m_pad, 1);
-    layout->addWidget(m_clear);
-    layout->addWidget(m_previous);
-    layout->addWidget(m_next);
-    layout->addWidget(m_result);
-    layout->addLayout(similarity);
-    layout->addWidget(m_close);
+    layout->addLayout(controls);
 
     connect(m_clear, &QPushButton::clicked, m_pad, &TavroWritingPad::clear);
     connect(m_next, &QPushButton::clicked, this, &TavroFindBar::findNextRequested);

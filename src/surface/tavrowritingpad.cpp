@@ -32,7 +32,7 @@ TavroWritingPad::TavroWritingPad(QWidget *parent)
 
 QSize TavroWritingPad::sizeHint() const
 {
-    return QSize(320, 72);
+    return QSize(160, 72);
 }
 
 void TavroWritingPad::clear()
