@@ -79,6 +79,7 @@ private slots:
     void matchesAreHighlightedBehindTheInk();
     void resultsFollowAnEditAndADeletedPage();
     void wordWrittenOnThePageShownIsFound();
+    void matchFarDownThePageIsScrolledIntoView();
     void escapeClosesAndGivesThePageTheKeyboard();
     void similarityChangesTheCount();
     void clearEmptiesTheQuery();
@@ -353,6 +354,29 @@ void tst_FindBar::wordWrittenOnThePageShownIsFound()
     }
     QCOMPARE(shownMatches, QList<QList<int>>({ { 0, 4 } }));
     QCOMPARE(m_window->currentPage()->highlights().size(), 1);
+}
+
+void tst_FindBar::matchFarDownThePageIsScrolledIntoView()
+{
+    writeQuery(Word);
+    // Page 2 gets the word at the end of many lines.
+    m_window->tabs()->setCurrentIndex(2);
+    TavroWidget *const shown = m_window->currentPage();
+    QList<TavroChar> run(80, TavroChar(QStringLiteral("\n")));
+    run << Handwriter(PrintWriter, Handwriter::Careful, 51).write(Word);
+    const int wordAt = m_window->document()->count() - 1 + 80;
+    shown->editor()->paste(m_window->document()->count() - 1, run);
+    QTRY_COMPARE(matchCount(), 5);
+    waitForSearch();
+    shown->setCursorAt(0, 0);
+    QCOMPARE(shown->scrollOffset(), 0);
+
+    bar()->nextButton()->click();
+    QCOMPARE(shownSelection(), QList<int>({ 2, wordAt, 4 }));
+    QVERIFY(shown->scrollOffset() > 0);
+    // The match's line, whose baseline the cursor stands on, is in view.
+    const int baseline = shown->cursorPos().y() - shown->scrollOffset();
+    QVERIFY2(baseline > 0 && baseline <= shown->height(), qPrintable(QString::number(baseline)));
 }
 
 void tst_FindBar::escapeClosesAndGivesThePageTheKeyboard()

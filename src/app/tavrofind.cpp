@@ -194,6 +194,9 @@ void TavroFind::step(int direction)
 void TavroFind::goTo(const InkMatch &match)
 {
     PageSession *const session = m_window->session();
+    if (match.page < 0 || match.page >= session->pageCount()) {
+        return;
+    }
     if (match.page != session->currentPage()) {
         // The window's one path of a page change: it may refuse, when the page shown could
         // not be saved; then the search stays on it.
@@ -202,9 +205,8 @@ void TavroFind::goTo(const InkMatch &match)
             return;
         }
     }
-    PageEditor *const editor = session->editor(match.page);
-    editor->setSelection(match.index, match.index + match.count);
-    highlightShownPage();
+    // The selection puts the cursor at the match's end; the page scrolls to show it.
+    session->editor(match.page)->setSelection(match.index, match.index + match.count);
     if (TavroWidget *const page = m_window->currentPage()) {
         page->revealCursor();
     }
