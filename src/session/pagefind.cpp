@@ -146,13 +146,9 @@ void PageFind::pageSaved(int n)
         return;
     }
     StoredPage &page = m_pages[size_t(n)];
-    if (!m_active) {
-        // Not followed while inactive: read again when needed.
-        page.features.reset();
-        return;
-    }
-    // Left now, the page keeps the features that follow it; without them, they are read from
-    // the file just written.
+    // Left now, the page keeps the features that follow it (once made, they follow the
+    // edits, also while inactive: only the edits' characters are computed); without them,
+    // they are read from the file just written when they are needed.
     if (catchUpShownEdits()) {
         page.features = std::make_shared<const PageFeatures>(m_shown);
     } else {

@@ -39,7 +39,8 @@ public:
     void setThreshold(double threshold);
 
     // While active the features of every page are made and kept up to date, and the matches
-    // follow the pages; inactive, nothing is read or searched, and the matches are kept.
+    // follow the pages; inactive, no page is read and nothing is searched (features made
+    // before still follow the edits of their page), and the matches are kept.
     bool isActive() const { return m_active; }
     void setActive(bool active);
 
