@@ -115,9 +115,7 @@ void PageFind::pageRemoved(int n)
     // Reads in flight may have read a file whose number has just changed.
     ++m_epoch;
     for (StoredPage &page : m_pages) {
-        if (page.loading) {
-            page.loading = false;
-        }
+        page.loading = false;
     }
     // Until the search has run again, the matches move with their pages.
     const int before = int(m_matches.size());
@@ -146,6 +144,9 @@ void PageFind::pageSaved(int n)
         return;
     }
     StoredPage &page = m_pages[size_t(n)];
+    // A read still running may hold the file as it was before this save.
+    ++page.saves;
+    page.loading = false;
     // Left now, the page keeps the features that follow it (once made, they follow the
     // edits, also while inactive: only the edits' characters are computed); without them,
     // they are read from the file just written when they are needed.
@@ -190,11 +191,12 @@ void PageFind::loadMissingPages()
         ++m_loadsRunning;
         const QString path = m_session->store().pagePath(n);
         const quint64 epoch = m_epoch;
+        const quint64 saves = page.saves;
         auto *watcher = new QFutureWatcher<InkSearch::Page>(this);
         connect(watcher, &QFutureWatcher<InkSearch::Page>::finished, this,
-                [this, watcher, n, epoch] {
+                [this, watcher, n, epoch, saves] {
                     --m_loadsRunning;
-                    pageLoaded(n, epoch, watcher->result());
+                    pageLoaded(n, epoch, saves, watcher->result());
                     watcher->deleteLater();
                 });
         // A page that cannot be read is searched as an empty one.
@@ -205,13 +207,12 @@ void PageFind::loadMissingPages()
     }
 }
 
-void PageFind::pageLoaded(int n, quint64 epoch, const InkSearch::Page &features)
+void PageFind::pageLoaded(int n, quint64 epoch, quint64 saves, const InkSearch::Page &features)
 {
-    if (epoch != m_epoch || n < 0 || n >= int(m_pages.size())) {
-        // Read under a number that has changed since; loadMissingPages() reads it again.
-        if (m_active && m_loadsRunning == 0) {
-            loadMissingPages();
-        }
+    // Read under a number that has changed since (pageRemoved() has asked for it again), or
+    // before a save of the page (it is read again once it is left).
+    if (epoch != m_epoch || n < 0 || n >= int(m_pages.size())
+        || m_pages[size_t(n)].saves != saves) {
         return;
     }
     StoredPage &page = m_pages[size_t(n)];

@@ -67,6 +67,8 @@ private:
         // Null until the page's features have been read.
         InkSearch::Page features;
         bool loading = false;
+        // Counts the saves of the page, so that a read begun before one is not taken.
+        quint64 saves = 0;
     };
 
     void followEditor(PageEditor *editor);
@@ -77,7 +79,7 @@ private:
 
     // Reads the features of every page not shown that has none yet.
     void loadMissingPages();
-    void pageLoaded(int n, quint64 epoch, const InkSearch::Page &features);
+    void pageLoaded(int n, quint64 epoch, quint64 saves, const InkSearch::Page &features);
 
     // Brings the features of the page shown up to the document when only the characters of
     // its edits are to be done; false when the whole page is.
