@@ -97,7 +97,7 @@ void TavroWidget::setHighlights(const QList<Highlight> &highlights)
         return;
     }
     m_highlights = highlights;
-    updateScrolling(true);
+    updateScrolling(false);
     // The fills can change any row, so the next paint is a full one.
     m_canvasView.reset();
     update(surfaceRect());

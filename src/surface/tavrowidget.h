@@ -100,8 +100,7 @@ public:
     void setCursorAt(int x, int y);
 
     // Runs of characters shown with a light fill behind the ink, such as the matches of a
-    // find; none unless set. Setting them repaints the page and scrolls as little as needed
-    // to show the cursor's line.
+    // find; none unless set. Setting them repaints the page where it is scrolled to.
     struct Highlight
     {
         int from = 0; // the first character
