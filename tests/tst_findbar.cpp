@@ -190,7 +190,7 @@ void tst_FindBar::editMenuHoldsTheFindEntries()
 {
     QMenu *edit = nullptr;
     for (QAction *entry : m_window->findChild<QMenuBar *>()->actions()) {
-        if (entry->text() == QLatin1String("Edit")) {
+        if (entry->text().remove(QLatin1Char('&')) == QLatin1String("Edit")) {
             edit = entry->menu();
         }
     }

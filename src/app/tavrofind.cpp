@@ -98,7 +98,8 @@ void TavroFind::addMenuEntries(QMenuBar *menuBar)
 {
     for (QAction *entry : menuBar->actions()) {
         QMenu *const menu = entry->menu();
-        if (menu && menu->title() == QLatin1String("Edit")) {
+        // The title may carry a mnemonic ("&Edit").
+        if (menu && QString(menu->title()).remove(QLatin1Char('&')) == QLatin1String("Edit")) {
             menu->addSeparator();
             menu->addAction(m_findAction);
             menu->addAction(m_findNextAction);
