@@ -204,6 +204,18 @@ void tst_FindBar::editMenuHoldsTheFindEntries()
     QVERIFY(!find()->isOpen());
     QVERIFY(!find()->pageFind()->isActive());
 
+    // Chosen in the menu, the entry opens the bar with the keyboard in it, to stay.
+    edit->popup(m_window->mapToGlobal(QPoint(20, 20)));
+    QTRY_VERIFY(edit->isVisible());
+    edit->setActiveAction(find()->findAction());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(!edit->isVisible());
+    QVERIFY(find()->isOpen());
+    // The window's focus: offscreen, the window may not be active again after the popup.
+    QTRY_COMPARE(m_window->focusWidget(), bar());
+    QTest::qWait(50);
+    QCOMPARE(m_window->focusWidget(), bar());
+
     // Open, the bar fits the window at a handheld's width.
     find()->open();
     m_window->resize(480, 640);

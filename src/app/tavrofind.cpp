@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -115,6 +116,13 @@ void TavroFind::open()
     m_toolBar->show();
     m_find->setActive(true);
     m_bar->setFocus(Qt::ShortcutFocusReason);
+    // Chosen from a menu, the bar is opened while the menu closes, and the window gives the
+    // keyboard to the page once it has: the bar takes it again after that.
+    QTimer::singleShot(0, m_bar, [this] {
+        if (m_open) {
+            m_bar->setFocus(Qt::ShortcutFocusReason);
+        }
+    });
     showMatches();
 }
 
