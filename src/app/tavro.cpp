@@ -75,6 +75,9 @@ Tavro::~Tavro()
     disconnect(m_tabs, nullptr, this, nullptr);
     disconnect(m_session.get(), nullptr, this, nullptr);
     m_pageTabs.reset();
+    // The editors' histories leave the Edit menu's group as the session goes, and the group
+    // then asks for the current page: the session goes while the window is still whole.
+    m_session.reset();
 }
 
 std::unique_ptr<Tavro> Tavro::open()
