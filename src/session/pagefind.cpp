@@ -151,7 +151,7 @@ void PageFind::pageSaved(int n)
     // edits, also while inactive: only the edits' characters are computed); without them,
     // they are read from the file just written when they are needed.
     if (catchUpShownEdits()) {
-        page.features = std::make_shared<const PageFeatures>(m_shown);
+        page.features = m_shown;
     } else {
         page.features.reset();
     }
@@ -169,7 +169,7 @@ void PageFind::currentPageChanged(int n)
     // file, so they serve until the first edit.
     m_shownValid = false;
     if (n >= 0 && n < int(m_pages.size()) && m_pages[size_t(n)].features) {
-        m_shown = *m_pages[size_t(n)].features;
+        m_shown = std::make_shared<PageFeatures>(*m_pages[size_t(n)].features);
         m_shownRevision = m_session->document()->revision();
         m_shownValid = true;
     }
@@ -234,11 +234,16 @@ bool PageFind::catchUpShownEdits()
     const std::optional<TavroDocumentChange> change
         = m_shownValid ? document.changeSince(m_shownRevision) : std::nullopt;
     if (change) {
-        const int kept = std::min(m_shown.count(), document.count());
+        // A search or a page left may still hold these features: they are copied before
+        // they change (a copy shares every glyph's samples).
+        if (m_shown.use_count() > 1) {
+            m_shown = std::make_shared<PageFeatures>(*m_shown);
+        }
+        const int kept = std::min(m_shown->count(), document.count());
         const int prefix = std::min(change->unchangedPrefix, kept);
         const int suffix = std::min(change->unchangedSuffix, kept - prefix);
-        m_shown.replace(prefix, m_shown.count() - prefix - suffix,
-                        document.characters().mid(prefix, document.count() - prefix - suffix));
+        m_shown->replace(prefix, m_shown->count() - prefix - suffix,
+                         document.characters().mid(prefix, document.count() - prefix - suffix));
         m_shownRevision = document.revision();
         m_shownValid = true;
         return true;
@@ -270,7 +275,7 @@ void PageFind::shownPageComputed(quint64 revision, const PageFeatures &features)
 {
     const TavroDocument &document = *m_session->document();
     if (!m_shownValid && (document.revision() == revision || document.changeSince(revision))) {
-        m_shown = features;
+        m_shown = std::make_shared<PageFeatures>(features);
         m_shownRevision = revision;
         m_shownValid = true;
     }
@@ -315,7 +320,7 @@ void PageFind::runSearch()
     pages.reserve(int(m_pages.size()));
     for (int n = 0; n < int(m_pages.size()); ++n) {
         if (n == shown) {
-            pages.append(std::make_shared<const PageFeatures>(m_shown));
+            pages.append(m_shown);
         } else {
             pages.append(m_pages[size_t(n)].features ? m_pages[size_t(n)].features : empty);
         }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 class PageEditor;
@@ -102,7 +103,7 @@ private:
     // Page n's stored features, for every page the document does not hold.
     std::vector<StoredPage> m_pages;
     // The features of the page the document holds, as of m_shownRevision when m_shownValid.
-    PageFeatures m_shown;
+    std::shared_ptr<PageFeatures> m_shown = std::make_shared<PageFeatures>();
     quint64 m_shownRevision = 0;
     bool m_shownValid = false;
     // The features of the whole page shown being computed, for this document revision.
