@@ -212,10 +212,9 @@ void TestClipboard::editMenuEntries()
     for (const QAction *action : edit->actions()) {
         entries << action->text();
     }
-    QCOMPARE(
-        entries,
-        QStringList({ "Undo", "Redo", "", "Cut", "Copy", "Paste", "Delete", "", "Select All", "",
-                      "Writing Size…" }));
+    QCOMPARE(entries,
+             QStringList({ "Undo", "Redo", "", "Cut", "Copy", "Paste", "Delete", "", "Select All",
+                           "", "Find…", "Find Next", "Find Previous", "", "Writing Size…" }));
     const QList<std::pair<QAction *, QKeySequence::StandardKey>> keys
         = { { actions()->cutAction(), QKeySequence::Cut },
             { actions()->copyAction(), QKeySequence::Copy },

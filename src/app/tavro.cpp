@@ -50,6 +50,9 @@ Tavro::Tavro(QWidget *parent, const char *name)
     buttonToolBar->setMovable(false);
     m_buttons = std::make_unique<TavroButtons>(buttonToolBar);
     m_history->addButtons(buttonToolBar);
+    // The find bar opens under the tool bars.
+    m_find = std::make_unique<TavroFind>(this);
+    m_find->addMenuEntries(menuBar);
 
     m_tabs = new QTabWidget(this);
     // A click on a tab leaves the keyboard with the page, so the next key writes on it.

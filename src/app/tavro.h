@@ -5,6 +5,7 @@
 #include "tavrobuttons.h"
 #include "tavroclipboardactions.h"
 #include "tavroexportactions.h"
+#include "tavrofind.h"
 #include "tavrohistoryactions.h"
 #include "tavromemoaction.h"
 #include "tavropageboxes.h"
@@ -72,6 +73,8 @@ public:
     const PageStore &store() const { return m_session->store(); }
     // Keeps the page in the document in its file while it is being written.
     PageAutosaver *autosaver() const { return m_session->autosaver(); }
+    // Find by drawing: the find bar, its actions and the search over the pages.
+    TavroFind *find() const { return m_find.get(); }
     // Opens the memo dialog; its timing can be set.
     TavroMemoAction &memoAction() { return m_memo; }
     // "Print…", with its printer seam.
@@ -135,6 +138,8 @@ private:
     TavroViewOptions *m_viewOptions = nullptr;
     TavroHistoryActions *m_history = nullptr;
     TavroClipboardActions *m_clipboard = nullptr;
+    // Goes before the session, whose pages it follows.
+    std::unique_ptr<TavroFind> m_find;
     // Null for a moment while the page shown is being deleted.
     QPointer<TavroWidget> m_currentPage;
     // Goes before the session, whose editors the pages use.

@@ -205,6 +205,12 @@ QColor PageLayout::selectionColor()
 void PageLayout::paintSelection(QPainter *painter, int from, int to, int lineSpacing,
                                 int scrollOffset)
 {
+    paintHighlight(painter, from, to, SelectionColor, lineSpacing, scrollOffset);
+}
+
+void PageLayout::paintHighlight(QPainter *painter, int from, int to, const QColor &color,
+                                int lineSpacing, int scrollOffset)
+{
     update();
     from = qMax(from, 0);
     to = qMin(to, int(m_widths.size()));
@@ -242,7 +248,7 @@ void PageLayout::paintSelection(QPainter *painter, int from, int to, int lineSpa
         const qint64 top = line * pitch - scrollOffset;
         painter->fillRect(
             QRect(clampToInt(left), clampToInt(top), clampToInt(right - left), clampToInt(pitch)),
-            SelectionColor);
+            color);
     }
 }
 

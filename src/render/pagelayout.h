@@ -56,6 +56,9 @@ public:
     // lines; no pixel outside the cells changes. Walks only the lines in the painter's rows.
     void paintSelection(QPainter *painter, int from, int to, int lineSpacing, int scrollOffset = 0);
     static QColor selectionColor();
+    // The same fill over the same cells in another colour (the matches of a find).
+    void paintHighlight(QPainter *painter, int from, int to, const QColor &color, int lineSpacing,
+                        int scrollOffset = 0);
     // What paint() returns, without painting.
     QPoint cursorPosition(int cursor, int lineSpacing);
     // As TavroDocument::hitTest(), (px, py) in page coordinates.

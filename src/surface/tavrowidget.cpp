@@ -125,6 +125,23 @@ void TavroWidget::slotTimeOut()
     m_capture.commit();
 }
 
+void TavroWidget::setHighlights(const QList<Highlight> &highlights)
+{
+    if (highlights == m_highlights) {
+        return;
+    }
+    m_highlights = highlights;
+    updateScrolling(false);
+    // The fills can change any row, so the next paint is a full one.
+    m_canvasView.reset();
+    update(surfaceRect());
+}
+
+void TavroWidget::revealCursor()
+{
+    repaintPage();
+}
+
 void TavroWidget::setCursorAt(int x, int y)
 {
     moveCursorToPoint(x, y, false);
@@ -768,6 +785,10 @@ void TavroWidget::paintWritingGuide(QPainter *painter) const
 void TavroWidget::paintPageOn(QPainter *painter)
 {
     m_layout.setFlow(surfaceWidth(), m_charHeight, m_charSpacing);
+    for (const Highlight &highlight : std::as_const(m_highlights)) {
+        m_layout.paintHighlight(painter, highlight.from, highlight.to, highlight.color,
+                                m_lineSpacing, m_scrollOffset);
+    }
     if (!m_readOnly && m_editor->hasSelection()) {
         const PageSelection selection = m_editor->selection();
         m_layout.paintSelection(painter, selection.start(), selection.end(), m_lineSpacing,

@@ -6,6 +6,8 @@
 #include "strokecapture.h"
 
 #include <QBitArray>
+#include <QColor>
+#include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QPolygon>
@@ -120,6 +122,24 @@ public:
     // Places the cursor where a tap at page coordinates (x, y) would, and repaints. The
     // page's coordinates are the widget's own while the view is not scrolled.
     void setCursorAt(int x, int y);
+
+    // Runs of characters shown with a light fill behind the ink, such as the matches of a
+    // find; none unless set. Setting them repaints the page where it is scrolled to.
+    struct Highlight
+    {
+        int from = 0; // the first character
+        int to = 0; // the character after the last
+        QColor color;
+        bool operator==(const Highlight &other) const
+        {
+            return from == other.from && to == other.to && color == other.color;
+        }
+    };
+    const QList<Highlight> &highlights() const { return m_highlights; }
+    void setHighlights(const QList<Highlight> &highlights);
+    // Repaints what changed and scrolls as little as needed to show the cursor's line, after
+    // the cursor was placed from outside (a selection set through the editor).
+    void revealCursor();
 
     // The page's edits and their history; every change of the page goes through it.
     PageEditor *editor() const { return m_editor; }
@@ -276,6 +296,7 @@ private:
     QRegion m_freshRows;
 
     PageLayout m_layout;
+    QList<Highlight> m_highlights;
     int m_scrollOffset = 0;
     // A child of the widget; hidden while the page fits.
     QScrollBar *m_scrollBar = nullptr;
