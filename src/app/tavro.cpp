@@ -9,6 +9,7 @@
 #include "tavrolockkeeper.h"
 #include "tavromainmenu.h"
 #include "tavropagetabs.h"
+#include "tavrosessionnotices.h"
 #include "tavrostatus.h"
 #include "tavroviewoptions.h"
 #include "tavrowidget.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -85,6 +85,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
               m_clipboard->addEditor(page->editor());
           });
     connectSession();
+    m_notices = new TavroSessionNotices(this, m_session.get(), m_boxes, m_status);
     connect(m_viewOptions, &TavroViewOptions::optionsChanged, this,
             [this](const PageOptions &options) {
                 for (int n = 0; n < pageCount(); ++n) {
@@ -146,60 +147,6 @@ void Tavro::connectSession()
                     m_status->showSaveState(saved, reason);
                 }
             });
-    connect(session, &PageSession::readProblem, this, [this](int n, const PageReadResult &read) {
-        m_boxes.tellReadProblem(n, m_session->store().pagePath(n), read);
-    });
-    connect(session, &PageSession::otherVersionKept, this, [this](int n, const QString &kept) {
-        m_boxes.tellOtherVersionKept(n, m_session->store().pagePath(n), kept);
-    });
-    connect(session, &PageSession::pageReloadedFromDisk, this, [this](int n) {
-        m_status->showNotice(
-            QStringLiteral("Page %1 was changed by another program and has been read again")
-                .arg(n));
-    });
-    // Asked once the session has finished the step that found it.
-    connect(session, &PageSession::folderMovedAway, this, [this](const QString &reason) {
-        QTimer::singleShot(0, this, [this, reason] { decideOnMovedFolder(reason); });
-    });
-}
-
-void Tavro::decideOnMovedFolder(const QString &reason)
-{
-    if (m_decidingOnFolder) {
-        return;
-    }
-    m_decidingOnFolder = true;
-    m_status->showNotSaved(reason);
-    for (;;) {
-        const TavroPageBoxes::FolderChoice choice = m_boxes.askFolderMoved(reason);
-        if (choice == TavroPageBoxes::FolderChoice::Retry) {
-            if (m_session->folderProblem().isEmpty()) {
-                m_session->checkDisk();
-                m_status->showNotice(QStringLiteral("The page folder is back"));
-                m_status->showSaveState(!m_session->hasUnsavedChanges(m_session->currentPage()),
-                                        QString());
-                break;
-            }
-            continue;
-        }
-        if (choice == TavroPageBoxes::FolderChoice::SaveElsewhere) {
-            const QString folder = m_folderPicker
-                ? m_folderPicker()
-                : QFileDialog::getExistingDirectory(this, QStringLiteral("Save Elsewhere"),
-                                                    store().home());
-            if (folder.isEmpty()) {
-                continue;
-            }
-            const StoreResult saved = m_session->savePagesIn(folder);
-            if (!saved.ok()) {
-                m_boxes.warnSaveFailed(m_session->currentPage(), folder, saved);
-                continue;
-            }
-            m_status->showWritten(folder);
-        }
-        break;
-    }
-    m_decidingOnFolder = false;
 }
 
 TavroWidget *Tavro::addPage(int n)
@@ -253,16 +200,7 @@ void Tavro::setPageSize(TavroWidget *page, int h)
 
 void Tavro::closeEvent(QCloseEvent *event)
 {
-    m_currentPage->commitPendingGlyph();
-    const int n = m_currentPage->pageNumber();
-    // A page without changes is not written: there is nothing to lose, and another
-    // program's version of its file stays.
-    const StoreResult saved = m_session->saveChanges();
-    if (saved.ok() || m_boxes.confirmCloseUnsaved(n, store().pagePath(n), saved)) {
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    event->setAccepted(m_commands.mayClose(m_currentPage));
 }
 
 void Tavro::slotTabChanged(QWidget *widget)
@@ -291,38 +229,13 @@ void Tavro::slotNewPage()
 
 void Tavro::slotDeletePage()
 {
-    // Without the folder's lock no file may be renamed or removed.
-    if (pageCount() == 1 || !m_session->isWritable()) {
-        return;
-    }
-    // The commit timer would fire while the box is open anyway; committing first puts the
-    // glyph in its page whatever the answer.
-    m_currentPage->commitPendingGlyph();
-    const int i = m_currentPage->pageNumber();
-    if (!m_boxes.confirmDeletePage(i, store().pagePath(i), m_session->readOf(i))) {
-        return;
-    }
-    const StoreResult renumbered = m_session->deletePage(i);
-    if (!renumbered.ok()) {
-        m_boxes.warnRenumberFailed(i, store().pageFolder(), renumbered);
-    }
+    m_commands.deletePage(m_currentPage);
     followCurrentPage();
 }
 
 void Tavro::slotClear()
 {
-    // Committed first, so the glyph goes with the rest of the page instead of landing on
-    // the cleared page when its timer fires.
-    m_currentPage->commitPendingGlyph();
-    if (!m_boxes.confirm(QStringLiteral("Clear Page"))) {
-        return;
-    }
-    const StoreResult saved = m_session->clearPage(m_currentPage->cursorIndex());
-    m_currentPage->setCursorAt(0, 0);
-    if (!saved.ok()) {
-        const int n = m_currentPage->pageNumber();
-        m_boxes.warnSaveFailed(n, store().pagePath(n), saved);
-    }
+    m_commands.clearPage(m_currentPage);
 }
 
 void Tavro::slotSizeSelected(QAction *action)
@@ -333,16 +246,12 @@ void Tavro::slotSizeSelected(QAction *action)
 
 void Tavro::slotNextPage()
 {
-    if (m_tabs->count() > 1) {
-        m_tabs->setCurrentIndex((m_tabs->currentIndex() + 1) % m_tabs->count());
-    }
+    m_pageTabs->showNeighbour(+1);
 }
 
 void Tavro::slotPreviousPage()
 {
-    if (m_tabs->count() > 1) {
-        m_tabs->setCurrentIndex((m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count());
-    }
+    m_pageTabs->showNeighbour(-1);
 }
 
 void Tavro::followCurrentPage()

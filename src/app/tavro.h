@@ -9,7 +9,9 @@
 #include "tavrohistoryactions.h"
 #include "tavromemoaction.h"
 #include "tavropageboxes.h"
+#include "tavropagecommands.h"
 #include "tavroprintaction.h"
+#include "tavrosessionnotices.h"
 #include "tavrowidget.h"
 
 #include <QMainWindow>
@@ -87,8 +89,8 @@ public:
     TavroWritingSize *writingSize() const { return m_writingSize; }
     // Picks the folder that "Save Elsewhere" writes the pages into; a file dialog unless
     // set (tests set it). An empty answer writes nothing.
-    using FolderPicker = std::function<QString()>;
-    void setFolderPicker(FolderPicker picker) { m_folderPicker = std::move(picker); }
+    using FolderPicker = TavroSessionNotices::FolderPicker;
+    void setFolderPicker(FolderPicker picker) { m_notices->setFolderPicker(std::move(picker)); }
 
 public slots:
     void slotPoint();
@@ -126,12 +128,11 @@ private:
     void followCurrentHistory();
     // Tells the status bar how a save of page n went, when n is the page shown.
     void reportSave(int n, const StoreResult &result);
-    // The page folder has been moved away: asks until the user has decided.
-    void decideOnMovedFolder(const QString &reason);
 
     // First, so that it goes last: the pages' widgets use its document and editors.
     std::unique_ptr<PageSession> m_session;
     TavroPageBoxes m_boxes { this };
+    TavroPageCommands m_commands { m_session.get(), m_boxes };
     TavroMemoAction m_memo { this };
     std::unique_ptr<TavroExportActions> m_exports;
     TavroPrintAction m_print { this, m_session.get() };
@@ -151,8 +152,7 @@ private:
     TavroStatus *m_status = nullptr;
     TavroLockKeeper *m_lockKeeper = nullptr;
     TavroWritingSize *m_writingSize = nullptr;
-    FolderPicker m_folderPicker;
-    bool m_decidingOnFolder = false;
+    TavroSessionNotices *m_notices = nullptr;
 };
 
 #endif // TAVRO_H

@@ -130,3 +130,11 @@ void TavroPageTabs::renumber()
         }
     }
 }
+
+void TavroPageTabs::showNeighbour(int step)
+{
+    const int count = m_tabs->count();
+    if (count > 1) {
+        m_tabs->setCurrentIndex(((m_tabs->currentIndex() + step) % count + count) % count);
+    }
+}

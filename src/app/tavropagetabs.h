@@ -35,6 +35,9 @@ public:
     // adding each costs no layout of all the others); tabs added later are shown at once.
     // Called once, when the session has found its pages.
     void revealTabs();
+    // Makes the tab `step` places after the current one current, the last one followed by
+    // the first; nothing with a single tab.
+    void showNeighbour(int step);
 
 private:
     void addTab(int n);
