@@ -1,5 +1,6 @@
 #include "glyphfeatures.h"
 
+#include "inksamplepool.h"
 #include "tavrochar.h"
 
 #include <algorithm>
@@ -324,4 +325,17 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
     m_height = float(shape.height());
     m_samples = QList<InkSample>(count);
     m_aspect = shape.normalise(m_samples.data());
+}
+
+GlyphFeatures::GlyphFeatures(const TavroChar &character, InkSamplePool &pool)
+{
+    GlyphShape &shape = GlyphShape::forThisThread();
+    const int count = shape.measure(character);
+    if (count == 0) {
+        return;
+    }
+    m_height = float(shape.height());
+    InkSample *samples = nullptr;
+    m_samples = pool.make(count, samples);
+    m_aspect = shape.normalise(samples);
 }
