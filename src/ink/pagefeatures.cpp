@@ -35,7 +35,7 @@ std::vector<GlyphFeatures> PageFeatures::compute(const QList<TavroChar> &charact
     const auto computeJob = [&](int job) {
         const int first = from + job * CharactersPerJob;
         const int last = std::min(to, first + CharactersPerJob);
-        InkSamplePool pool;
+        InkSamplePool pool(last - first);
         for (int i = first; i < last; ++i) {
             features[size_t(i - from)] = GlyphFeatures(characters.at(i), pool);
         }
