@@ -407,5 +407,5 @@ void tst_InkMatch::similarityControlSpansStrictToLoose()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_InkMatch)
+QTEST_MAIN(tst_InkMatch)
 #include "tst_inkmatch.moc"

@@ -1,8 +1,7 @@
 #include "glyphfeatures.h"
 
+#include "inksamplepool.h"
 #include "tavrochar.h"
-
-#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -24,23 +23,6 @@ const double LargestSlant = 1.5;
 // A stroke is steep, and tells the slant, where it rises this much faster than it runs.
 const double SteepStroke = 1.5;
 
-struct PathPoint
-{
-    double x = 0;
-    double y = 0;
-};
-
-struct Segment
-{
-    PathPoint from;
-    double unitX = 0; // direction, a unit vector
-    double unitY = 0;
-    double length = 0;
-    bool inAir = false;
-    qint8 directionX = 0; // the direction in the normalised frame, as samples hold it
-    qint8 directionY = 0;
-};
-
 qint8 quantise(double value, int scale)
 {
     // Rounded half up without a branch: the shifted value is positive, so truncation floors.
@@ -53,107 +35,218 @@ double length(double x, double y)
     return std::sqrt(x * x + y * y);
 }
 
-// Room for the path of one glyph, kept by each thread from glyph to glyph, so that a page
-// of glyphs costs no allocation beside each glyph's samples.
-struct Scratch
+// Rounded to the nearest integer, halves up, for a value that is not negative (as
+// std::lround, without the call into the maths library).
+int roundedUp(double value)
 {
-    std::vector<Segment> segments;
-    std::vector<PathPoint> positions;
-    std::vector<int> segmentOf;
+    const double bounded = std::min(value, 1e9);
+    const int whole = int(bounded);
+    return whole + int(bounded - whole >= 0.5);
+}
+
+// The path of one glyph from its points to its samples, in room that each thread keeps from
+// glyph to glyph, so that a page of glyphs costs no allocation beside the samples. The
+// path's segments (the straight pieces between points that differ) and its samples are
+// kept column by column, in the frame of the glyph's first point.
+class GlyphShape
+{
+public:
+    static GlyphShape &forThisThread()
+    {
+        thread_local GlyphShape shape;
+        return shape;
+    }
+
+    // Takes the glyph's path in and returns how many samples its features have, 0 when the
+    // character has none.
+    int measure(const TavroChar &character);
+    // The glyph's box height, at least 1.
+    double height() const { return m_height; }
+    // Fills in the samples and returns the aspect.
+    float normalise(InkSample *samples);
+
+private:
+    static constexpr int Room = GlyphFeatures::MaximumSamples + 1;
+
+    void resample(double step);
+
+    // The segments: where each starts, its direction (a unit vector), its length, where it
+    // starts along the path, whether it is a move through the air, and its direction in the
+    // normalised frame as the samples hold it.
+    std::vector<double> m_x;
+    std::vector<double> m_y;
+    std::vector<double> m_unitX;
+    std::vector<double> m_unitY;
+    std::vector<double> m_length;
+    std::vector<double> m_start;
+    std::vector<quint8> m_inAir;
+    std::vector<qint8> m_directionX;
+    std::vector<qint8> m_directionY;
+    int m_segmentCount = 0;
+    double m_totalLength = 0;
+    double m_height = 1;
+
+    // The samples: where each lies, on which segment, and 1 on a trace, 0 in the air.
+    int m_count = 0;
+    double m_sampleX[Room];
+    double m_sampleY[Room];
+    double m_drawn[Room];
+    int m_segmentOf[Room];
 };
 
-} // namespace
-
-GlyphFeatures::GlyphFeatures(const TavroChar &character)
+int GlyphShape::measure(const TavroChar &character)
 {
-    if (character.kind() != TavroChar::Stroke || character.points().isEmpty()) {
-        return;
+    const QPolygon &polygon = character.points();
+    const qsizetype pointCount = polygon.size();
+    if (character.kind() != TavroChar::Stroke || pointCount == 0) {
+        return 0;
     }
-    const QPolygon &points = character.points();
-    const QBitArray &connections = character.connections();
+    const QPoint *points = polygon.constData();
+    if (m_x.size() < size_t(pointCount)) {
+        for (auto *column : { &m_x, &m_y, &m_unitX, &m_unitY, &m_length, &m_start }) {
+            column->resize(size_t(pointCount));
+        }
+        m_inAir.resize(size_t(pointCount));
+        m_directionX.resize(size_t(pointCount));
+        m_directionY.resize(size_t(pointCount));
+    }
 
     // The path, pen moves through the air included; a point without a connection bit is
-    // not joined to the one before, as drawing treats it.
-    thread_local Scratch scratch;
-    std::vector<Segment> &segments = scratch.segments;
-    segments.clear();
+    // not joined to the one before, as drawing treats it. Points that repeat the one before
+    // add nothing, so the path starts at the first point whatever follows it.
+    const QBitArray &connections = character.connections();
+    const qsizetype connected = std::min(connections.size(), pointCount);
+    const auto *bits = reinterpret_cast<const uchar *>(connections.bits());
+    double *x = m_x.data();
+    double *y = m_y.data();
+    double *unitX = m_unitX.data();
+    double *unitY = m_unitY.data();
+    double *lengths = m_length.data();
+    quint8 *inAir = m_inAir.data();
+    int segmentCount = 0;
     double totalLength = 0;
-    const QRect box = points.boundingRect();
-    const double left = box.left();
-    const double right = box.right();
-    const double top = box.top();
-    const double bottom = box.bottom();
-    segments.reserve(size_t(points.size()));
-    const QPoint *point = points.constData();
-    for (qsizetype i = 1; i < points.size(); ++i) {
-        const QPoint from = point[i - 1];
-        const QPoint to = point[i];
+    const QPoint origin = points[0];
+    int left = origin.x();
+    int right = left;
+    int top = origin.y();
+    int bottom = top;
+    for (qsizetype i = 1; i < pointCount; ++i) {
+        const QPoint from = points[i - 1];
+        const QPoint to = points[i];
+        left = std::min(left, to.x());
+        right = std::max(right, to.x());
+        top = std::min(top, to.y());
+        bottom = std::max(bottom, to.y());
         const double dx = double(to.x()) - from.x();
         const double dy = double(to.y()) - from.y();
         const double segmentLength = length(dx, dy);
-        if (segmentLength > 0) {
-            const double inverse = 1 / segmentLength;
-            Segment segment;
-            segment.from = { double(from.x()), double(from.y()) };
-            segment.unitX = dx * inverse;
-            segment.unitY = dy * inverse;
-            segment.length = segmentLength;
-            segment.inAir = !(i < connections.size() && connections.testBit(i));
-            totalLength += segmentLength;
-            segments.push_back(segment);
+        // Written whether or not the points differ; only a segment of some length is kept.
+        const double inverse = 1 / segmentLength;
+        x[segmentCount] = double(from.x()) - origin.x();
+        y[segmentCount] = double(from.y()) - origin.y();
+        unitX[segmentCount] = dx * inverse;
+        unitY[segmentCount] = dy * inverse;
+        lengths[segmentCount] = segmentLength;
+        inAir[segmentCount] = quint8(i >= connected || !((bits[i >> 3] >> (i & 7)) & 1));
+        totalLength += segmentLength;
+        segmentCount += int(segmentLength > 0);
+    }
+    m_segmentCount = segmentCount;
+    m_totalLength = totalLength;
+
+    const double boxWidth = double(right) - left;
+    const double boxHeight = double(bottom) - top;
+    m_height = std::max(1.0, boxHeight + 1);
+    const double lengthScale = std::max({ boxHeight, boxWidth * LeastRelativeSpread, 1.0 });
+    m_count = std::clamp(roundedUp(totalLength / lengthScale * SamplesPerHeight),
+                         GlyphFeatures::MinimumSamples, GlyphFeatures::MaximumSamples);
+    return m_count;
+}
+
+// Equal steps along the path; each sample takes the direction of its segment. A sample at
+// `at` along the path lies on the last segment that starts before it (the first one where
+// it falls on a joint), so each segment's start, from the second on, moves every sample
+// beyond it on by one segment: those are counted, not walked to, which keeps the loops free
+// of branches that depend on the glyph.
+void GlyphShape::resample(double step)
+{
+    const int count = m_count;
+    const int segmentCount = m_segmentCount;
+    const double totalLength = m_totalLength;
+    const double *lengths = m_length.data();
+    double *start = m_start.data();
+    const auto along = [step, totalLength](int k) { return std::min(k * step, totalLength); };
+
+    double walked = 0;
+    for (int i = 0; i < segmentCount; ++i) {
+        start[i] = walked;
+        walked += lengths[i];
+    }
+    int *moved = m_segmentOf; // how many segment starts the samples from here on are beyond
+    std::fill(moved, moved + count + 1, 0);
+    const double inverseStep = 1 / step;
+    for (int i = 1; i < segmentCount; ++i) {
+        // The first sample beyond this start: estimated, then settled exactly.
+        int first = std::clamp(int(start[i] * inverseStep) + 1, 0, count);
+        while (first < count && along(first) <= start[i]) {
+            ++first;
         }
+        while (first > 0 && along(first - 1) > start[i]) {
+            --first;
+        }
+        ++moved[first];
     }
-    m_height = float(std::max(1.0, bottom - top + 1));
+    int segment = 0;
+    for (int k = 0; k < count; ++k) {
+        segment += moved[k];
+        m_segmentOf[k] = segment;
+    }
 
-    const double boxHeight = std::max({ bottom - top, (right - left) * LeastRelativeSpread, 1.0 });
-    const int count = std::clamp(int(std::lround(totalLength / boxHeight * SamplesPerHeight)),
-                                 MinimumSamples, MaximumSamples);
-    m_samples = QList<InkSample>(count);
-    if (segments.empty()) {
+    const double *x = m_x.data();
+    const double *y = m_y.data();
+    const double *unitX = m_unitX.data();
+    const double *unitY = m_unitY.data();
+    const quint8 *inAir = m_inAir.data();
+    for (int k = 0; k < count; ++k) {
+        const int s = m_segmentOf[k];
+        const double t = std::clamp(along(k) - start[s], 0.0, lengths[s]);
+        m_sampleX[k] = x[s] + t * unitX[s];
+        m_sampleY[k] = y[s] + t * unitY[s];
+        m_drawn[k] = double(1 - inAir[s]);
+    }
+}
+
+float GlyphShape::normalise(InkSample *samples)
+{
+    const int count = m_count;
+    const int segmentCount = m_segmentCount;
+    if (segmentCount == 0) {
         // A dot: every sample at the centre, going nowhere.
-        return;
+        std::fill(samples, samples + count, InkSample());
+        return 0;
     }
+    resample(m_totalLength / (count - 1));
+    const double *sampleX = m_sampleX;
+    const double *sampleY = m_sampleY;
 
-    // Equal steps along the path; each sample takes the direction of its segment. The sums
-    // for the centre of mass and the spreads are taken on the way.
-    std::vector<PathPoint> &positions = scratch.positions;
-    std::vector<int> &segmentOf = scratch.segmentOf;
-    positions.resize(size_t(count));
-    segmentOf.resize(size_t(count));
-    const double step = totalLength / (count - 1);
-    size_t segment = 0;
-    double walked = 0; // path length before the current segment
+    // Centre of mass and spreads of the path. A word (a glyph much wider than high) is
+    // first turned so that its ink runs level; then the slant of its steep strokes is taken
+    // out. Both are measured on the path itself, so the same word gives the same shape at
+    // any slant and small turn it was written at.
     double sumX = 0;
     double sumY = 0;
     double sumXX = 0;
     double sumYY = 0;
     double sumXY = 0;
-    const double originX = segments.front().from.x;
-    const double originY = segments.front().from.y;
     for (int k = 0; k < count; ++k) {
-        const double at = std::min(k * step, totalLength);
-        while (segment + 1 < segments.size() && walked + segments[segment].length < at) {
-            walked += segments[segment].length;
-            ++segment;
-        }
-        const Segment &s = segments[segment];
-        const double t = std::clamp(at - walked, 0.0, s.length);
-        // Relative to the first point, so that the sums stay small wherever the glyph lies.
-        const double x = s.from.x - originX + t * s.unitX;
-        const double y = s.from.y - originY + t * s.unitY;
-        positions[size_t(k)] = { x, y };
-        segmentOf[size_t(k)] = int(segment);
+        const double x = sampleX[k];
+        const double y = sampleY[k];
         sumX += x;
         sumY += y;
         sumXX += x * x;
         sumYY += y * y;
         sumXY += x * y;
     }
-
-    // Centre of mass and spreads of the path. A word (a glyph much wider than high) is
-    // first turned so that its ink runs level; then the slant of its steep strokes is taken
-    // out. Both are measured on the path itself, so the same word gives the same shape at
-    // any slant and small turn it was written at.
     const double meanX = sumX / count;
     const double meanY = sumY / count;
     const double sxx = std::max(0.0, sumXX / count - meanX * meanX);
@@ -166,13 +259,13 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
     double steepRise = 0;
     double steepRun = 0;
     for (int k = 1; k < count; ++k) {
-        const double dx = positions[size_t(k)].x - positions[size_t(k - 1)].x;
-        const double dy = positions[size_t(k)].y - positions[size_t(k - 1)].y - tilt * dx;
-        // Without branches: which steps are steep is anybody's guess.
-        const double steep = double(std::abs(dy) > SteepStroke * std::abs(dx))
-            * double(!segments[size_t(segmentOf[size_t(k - 1)])].inAir);
+        const double dx = sampleX[k] - sampleX[k - 1];
+        const double dy = sampleY[k] - sampleY[k - 1] - tilt * dx;
+        // Without branches: which steps are steep is anybody's guess. A steep step rises or
+        // falls, so the sign of its rise is that of dy.
+        const double steep = double(std::abs(dy) > SteepStroke * std::abs(dx)) * m_drawn[k - 1];
         steepRise += steep * std::abs(dy);
-        steepRun += steep * (dy < 0 ? -dx : dx);
+        steepRun += steep * std::copysign(dx, dx * dy);
     }
     const double slant
         = steepRise > 0 ? std::clamp(steepRun / steepRise, -LargestSlant, LargestSlant) : 0.0;
@@ -190,28 +283,59 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character)
     const double logSpreadY = std::log(spreadY);
     const double scaleX = std::exp(
         -((1 - HorizontalSpreadWeight) * logSpreadY + HorizontalSpreadWeight * logSpreadX));
-    m_aspect = float(logSpreadX - logSpreadY);
 
     // Each segment's direction in the normalised frame, once.
-    for (Segment &s : segments) {
-        const double levelY = s.unitY - tilt * s.unitX;
-        const double dirX = (s.unitX - slant * levelY) * scaleX;
+    const double *unitX = m_unitX.data();
+    const double *unitY = m_unitY.data();
+    const quint8 *inAir = m_inAir.data();
+    qint8 *directionX = m_directionX.data();
+    qint8 *directionY = m_directionY.data();
+    for (int i = 0; i < segmentCount; ++i) {
+        const double levelY = unitY[i] - tilt * unitX[i];
+        const double dirX = (unitX[i] - slant * levelY) * scaleX;
         const double dirY = levelY * scaleY;
         const double norm = length(dirX, dirY);
-        const int scale = s.inAir ? InkSample::DirectionScale / 2 : InkSample::DirectionScale;
-        s.directionX = norm > 0 ? quantise(dirX / norm, scale) : 0;
-        s.directionY = norm > 0 ? quantise(dirY / norm, scale) : 0;
+        const int scale = InkSample::DirectionScale >> inAir[i];
+        directionX[i] = norm > 0 ? quantise(dirX / norm, scale) : 0;
+        directionY[i] = norm > 0 ? quantise(dirY / norm, scale) : 0;
     }
-    InkSample *samples = m_samples.data();
     for (int k = 0; k < count; ++k) {
-        const double x = positions[size_t(k)].x - meanX;
-        const double y = positions[size_t(k)].y - meanY;
+        const double x = sampleX[k] - meanX;
+        const double y = sampleY[k] - meanY;
         const double levelY = y - tilt * x;
-        const Segment &s = segments[size_t(segmentOf[size_t(k)])];
+        const int s = m_segmentOf[k];
         InkSample &sample = samples[k];
         sample.x = quantise((x - slant * levelY) * scaleX, InkSample::PositionScale);
         sample.y = quantise(levelY * scaleY, InkSample::PositionScale);
-        sample.dx = s.directionX;
-        sample.dy = s.directionY;
+        sample.dx = directionX[s];
+        sample.dy = directionY[s];
     }
+    return float(logSpreadX - logSpreadY);
+}
+
+} // namespace
+
+GlyphFeatures::GlyphFeatures(const TavroChar &character)
+{
+    GlyphShape &shape = GlyphShape::forThisThread();
+    const int count = shape.measure(character);
+    if (count == 0) {
+        return;
+    }
+    m_height = float(shape.height());
+    m_samples = QList<InkSample>(count);
+    m_aspect = shape.normalise(m_samples.data());
+}
+
+GlyphFeatures::GlyphFeatures(const TavroChar &character, InkSamplePool &pool)
+{
+    GlyphShape &shape = GlyphShape::forThisThread();
+    const int count = shape.measure(character);
+    if (count == 0) {
+        return;
+    }
+    m_height = float(shape.height());
+    InkSample *samples = nullptr;
+    m_samples = pool.make(count, samples);
+    m_aspect = shape.normalise(samples);
 }

@@ -3,6 +3,7 @@
 
 #include <QList>
 
+class InkSamplePool;
 class TavroChar;
 
 // One point of a glyph's path after resampling, in the glyph's own normalised frame: the
@@ -38,6 +39,9 @@ public:
 
     GlyphFeatures() = default;
     explicit GlyphFeatures(const TavroChar &character);
+    // The same with the samples carved out of the pool's blocks, as a page's are, instead of
+    // an allocation of their own.
+    GlyphFeatures(const TavroChar &character, InkSamplePool &pool);
 
     bool isGlyph() const { return !m_samples.isEmpty(); }
     // Shared between copies, so copying a page's features costs no more than a count.

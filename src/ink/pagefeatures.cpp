@@ -1,5 +1,6 @@
 #include "pagefeatures.h"
 
+#include "inksamplepool.h"
 #include "tavrodocument.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -9,8 +10,9 @@
 
 namespace {
 
-// Characters per job: enough that handing a job out costs little beside it.
-const int CharactersPerJob = 2048;
+// Characters per job: enough that handing a job out costs little beside it, few enough that
+// the cores share a page evenly.
+const int CharactersPerJob = 4096;
 
 } // namespace
 
@@ -33,8 +35,9 @@ std::vector<GlyphFeatures> PageFeatures::compute(const QList<TavroChar> &charact
     const auto computeJob = [&](int job) {
         const int first = from + job * CharactersPerJob;
         const int last = std::min(to, first + CharactersPerJob);
+        InkSamplePool pool(last - first);
         for (int i = first; i < last; ++i) {
-            features[size_t(i - from)] = GlyphFeatures(characters.at(i));
+            features[size_t(i - from)] = GlyphFeatures(characters.at(i), pool);
         }
     };
     if (jobs <= 1) {
