@@ -14,21 +14,10 @@ namespace {
 // the cores share a page evenly.
 const int CharactersPerJob = 4096;
 
-} // namespace
-
-PageFeatures::PageFeatures(const QList<TavroChar> &characters)
-    : m_features(compute(characters, 0, int(characters.size())))
-{
-}
-
-PageFeatures::PageFeatures(const TavroDocument &document)
-    : m_features(compute(document.characters(), 0, document.count()))
-    , m_revision(document.revision())
-{
-}
-
-std::vector<GlyphFeatures> PageFeatures::compute(const QList<TavroChar> &characters, int from,
-                                                 int to)
+// The features of characters from .. to - 1, in jobs on every core. A page's characters are
+// read where they lie, chunk by chunk, never copied into one list first.
+template<typename Characters>
+std::vector<GlyphFeatures> compute(const Characters &characters, int from, int to)
 {
     std::vector<GlyphFeatures> features(size_t(std::max(0, to - from)));
     const int jobs = (int(features.size()) + CharactersPerJob - 1) / CharactersPerJob;
@@ -50,6 +39,19 @@ std::vector<GlyphFeatures> PageFeatures::compute(const QList<TavroChar> &charact
     std::iota(jobNumbers.begin(), jobNumbers.end(), 0);
     QtConcurrent::blockingMap(jobNumbers, computeJob);
     return features;
+}
+
+} // namespace
+
+PageFeatures::PageFeatures(const QList<TavroChar> &characters)
+    : m_features(compute(characters, 0, int(characters.size())))
+{
+}
+
+PageFeatures::PageFeatures(const TavroDocument &document)
+    : m_features(compute(document.characters(), 0, document.count()))
+    , m_revision(document.revision())
+{
 }
 
 void PageFeatures::replace(int index, int removed, const QList<TavroChar> &inserted)

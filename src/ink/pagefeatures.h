@@ -36,8 +36,6 @@ public:
     void update(const TavroDocument &document);
 
 private:
-    static std::vector<GlyphFeatures> compute(const QList<TavroChar> &characters, int from, int to);
-
     std::vector<GlyphFeatures> m_features;
     quint64 m_revision = 0;
 };
