@@ -19,10 +19,12 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm
 fi
 
-# Runs one fuzzer for the given seconds on its own seeds and corpus; fails on any fault.
+# Runs one fuzzer for the given seconds on its own seeds and corpus, with the given
+# dictionary (or none) and further input folders; fails on any fault. New inputs go into the
+# corpus, the first folder named: libFuzzer writes into that one.
 run_fuzzer() {
-    local name=$1 seeder=$2 fuzz_seconds=$3
-    shift 3
+    local name=$1 seeder=$2 fuzz_seconds=$3 dictionary=$4
+    shift 4
     local dir="$build/run-$name"
     # The seeds are written afresh each run; the corpus the fuzzer grows is kept between runs.
     rm -rf "$dir/seeds" "$dir/artifacts"
@@ -35,8 +37,8 @@ run_fuzzer() {
     "$build/$name" \
         -max_len=65536 -timeout=10 -malloc_limit_mb=96 -rss_limit_mb=2048 \
         -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-        -artifact_prefix="$dir/artifacts/" "$@" \
-        "$dir/corpus" "$dir/seeds" >"$log" 2>&1 || status=$?
+        ${dictionary:+-dict="$dictionary"} -artifact_prefix="$dir/artifacts/" \
+        "$dir/corpus" "$dir/seeds" "$@" >"$log" 2>&1 || status=$?
 
     if [ "$status" -ne 0 ] || [ -n "$(ls -A "$dir/artifacts")" ]; then
         tail -n 80 "$log"
@@ -49,6 +51,6 @@ run_fuzzer() {
 }
 
 # Page files get two thirds of the time, the clipboard's characters the rest.
-run_fuzzer fuzz_pagefile make_seeds $((seconds * 2 / 3)) -dict=fuzz/pagefile.dict tests/regressions
-run_fuzzer fuzz_clipboard make_clipboard_seeds $((seconds - seconds * 2 / 3))
+run_fuzzer fuzz_pagefile make_seeds $((seconds * 2 / 3)) fuzz/pagefile.dict tests/regressions
+run_fuzzer fuzz_clipboard make_clipboard_seeds $((seconds - seconds * 2 / 3)) ""
 echo "Fuzzing found no fault."
