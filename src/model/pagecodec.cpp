@@ -454,7 +454,9 @@ public:
         if (qint64(incoming.buffer.size()) < byteCount) {
             incoming.buffer.resize(size_t(byteCount));
         }
-        std::memcpy(incoming.buffer.data(), bytes, size_t(byteCount));
+        if (byteCount > 0) {
+            std::memcpy(incoming.buffer.data(), bytes, size_t(byteCount));
+        }
         incoming.count = qsizetype(m);
         std::swap(m_scratch.bits, incoming);
         return true;
