@@ -16,6 +16,7 @@
 #include "benchpageset.h"
 #include "benchrepaint.h"
 #include "benchscroll.h"
+#include "glyphpacker.h"
 #include "pagefile.h"
 #include "segmentrecorder.h"
 #include "tavrodocument.h"
@@ -247,21 +248,35 @@ void loadPage(benchmark::State &state, const QString *path)
     }
 }
 
-// What load() cannot do without: the same characters made afresh in memory, every point
-// list in a block of its own as a loaded page holds it, but from values already decoded.
+// What load() cannot do without: the same characters made afresh in memory, their glyphs
+// packed into shared blocks as a loaded page holds them, but from values already decoded.
 void makeCharacters(benchmark::State &state)
 {
     const TavroCharList &source = inputs->largePage.characters();
+    std::vector<QPolygon> points;
+    std::vector<QBitArray> connections;
+    points.reserve(size_t(source.size()));
+    connections.reserve(size_t(source.size()));
+    for (const TavroChar &original : source) {
+        points.push_back(original.points());
+        connections.push_back(original.connections());
+    }
     QList<TavroChar> made;
     made.reserve(source.size());
+    // As large as a page file of these glyphs could be, so blocks are of their full size.
+    const qint64 fileLeft = qint64(GlyphPacker::BlockBytes) * 2;
     for (auto _ : state) {
-        for (const TavroChar &original : source) {
+        GlyphPacker packer;
+        for (qsizetype i = 0; i < source.size(); ++i) {
+            const TavroChar &original = source.at(i);
             TavroChar &c = made.emplaceBack();
             c.setKind(original.kind());
             c.setReferenceHeight(original.referenceHeight());
-            const QPolygon points = original.points();
-            c.setStroke(QPolygon(QList<QPoint>(points.cbegin(), points.cend())),
-                        original.connections());
+            const QPolygon &glyphPoints = points[size_t(i)];
+            const QBitArray &bits = connections[size_t(i)];
+            c.setStroke(glyphPoints.constData(), glyphPoints.size(),
+                        PackedGlyph::boxOf(glyphPoints.constData(), glyphPoints.size()),
+                        bits.bits(), bits.size(), &packer, fileLeft);
             c.setText(original.text());
         }
         state.PauseTiming();

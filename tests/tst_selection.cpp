@@ -470,8 +470,8 @@ void TestSelection::copyCarriesCharactersAndPicture()
     // Within this program the characters come back as they went, sharing their points.
     const ClipboardCharacters::Reading reading = ClipboardCharacters::paste(data.get());
     QCOMPARE(reading.characters.size(), 8);
-    QCOMPARE(reading.characters.at(0).points().constData(),
-             page.characters().at(2).points().constData());
+    QVERIFY(!reading.characters.at(0).glyph().isNull());
+    QCOMPARE(reading.characters.at(0).glyph().entry(), page.characters().at(2).glyph().entry());
 }
 
 void TestSelection::copyOutlivesItsPage_data()

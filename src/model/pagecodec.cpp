@@ -15,10 +15,13 @@
 
 #include "pagecodec.h"
 
+#include "glyphpacker.h"
+
 #include <QHash>
 #include <QtEndian>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -67,10 +70,12 @@ public:
             byte(StrokeMarker);
             byte(HeightField);
             int32(character.referenceHeight());
+            // The packed glyph is read directly: no arrays are made for the writing.
+            const PackedGlyph glyph = character.glyph();
             byte(PointsField);
-            points(character.points());
+            points(glyph);
             byte(ConnectionsField);
-            bits(character.connections());
+            bits(glyph);
             byte(RecordEnd);
         } else if (character.kind() == TavroChar::Text) {
             byte(TextMarker);
@@ -103,30 +108,27 @@ private:
         qToBigEndian<quint16>(text.utf16(), units, m_buffer.data() + start);
     }
 
-    void points(const QPolygon &points)
+    void points(const PackedGlyph &glyph)
     {
-        const qsizetype n = points.size();
+        const qsizetype n = glyph.pointCount();
         int32(qint32(n));
         const qsizetype start = m_buffer.size();
         m_buffer.resize(start + n * 8);
-        // QPoint holds x then y as two ints, so the array is 2n ints in writing order.
-        qToBigEndian<qint32>(points.constData(), n * 2, m_buffer.data() + start);
+        char *out = m_buffer.data() + start;
+        for (qsizetype i = 0; i < n; ++i, out += 8) {
+            const QPoint point = glyph.point(i);
+            qToBigEndian<qint32>(point.x(), out);
+            qToBigEndian<qint32>(point.y(), out + 4);
+        }
     }
 
-    void bits(const QBitArray &bits)
+    // Bits past the count are clear in a packed glyph, and so in the file.
+    void bits(const PackedGlyph &glyph)
     {
-        const qsizetype m = bits.size();
+        const qsizetype m = glyph.bitCount();
         int32(qint32(m));
-        if (m == 0) {
-            return;
-        }
-        const qsizetype byteCount = (m + 7) / 8;
-        const qsizetype start = m_buffer.size();
-        m_buffer.append(bits.bits(), byteCount);
-        if (m % 8 != 0) {
-            // Bits past m - 1 are always written as 0.
-            m_buffer[start + byteCount - 1]
-                = char(uchar(m_buffer.at(start + byteCount - 1)) & ((1u << (m % 8)) - 1));
+        if (m > 0) {
+            m_buffer.append(glyph.bits(), (m + 7) / 8);
         }
     }
 
@@ -271,14 +273,12 @@ size_t qHash(const ShortKey &key, size_t seed)
     return size_t(hash ^ (hash >> 31));
 }
 
-// One copy of each short connection pattern and text read so far. Glyphs written on one
-// surface repeat few patterns and every space holds " ", so sharing them (QBitArray and
-// QString are implicitly shared) saves an allocation per character of a loaded page.
+// One copy of each short text read so far. Every space holds " ", so sharing texts (QString
+// is implicitly shared) saves an allocation per character of a loaded page.
 class SharedValues
 {
 public:
-    // Bit arrays of up to 128 bits and texts of up to 8 code units are shared, at most this
-    // many of each.
+    // Texts of up to 8 code units are shared, at most this many.
     static constexpr qsizetype MaximumBytes = ShortKey::MaximumBytes;
     static constexpr qsizetype MaximumValues = 1024;
 
@@ -296,48 +296,32 @@ public:
         return value;
     }
 
-    QHash<ShortKey, QBitArray> bits;
     QHash<ShortKey, QString> texts;
 };
 
-// The point arrays of a page's glyphs, carved out of a few large blocks instead of one
-// allocation each. Every array is a QPolygon that holds a reference to its block, as QList
-// holds one to the block it shares with its copies: the block lives as long as any glyph
-// of it, and changing one glyph's points detaches (copies) them first, as for any shared
-// array. A block never holds more points than the rest of the file could.
-class PointPool
+// A glyph's points, their box and its connection bits as they are read, before they are
+// packed. It outlives the pieces a page is fed in, and its buffers only grow, so that
+// reading a glyph allocates nothing once one as large was read.
+struct GlyphScratch
 {
-public:
-    // 8 MiB. Once glibc has freed a mapped block this large it raises its mapping and trim
-    // thresholds above it: later blocks come from the heap and stay there when a page is
-    // freed, so the next page loads into memory already mapped, not pages faulted in afresh.
-    static constexpr qsizetype BlockPoints = 1024 * 1024;
-
-    // A polygon of n points whose values the caller fills in through `points`; `fileLeft`
-    // is how many bytes the file still holds, the n points' own included.
-    QPolygon make(qsizetype n, qint64 fileLeft, QPoint *&points)
+    struct Points
     {
-        if (n == 0 || n > BlockPoints / 8) {
-            QPolygon alone(n);
-            points = alone.data();
-            return alone;
-        }
-        if (m_block.d_ptr() == nullptr || m_used + n > m_block.constAllocatedCapacity()) {
-            const qsizetype capacity
-                = qsizetype(qBound(qint64(n), fileLeft / 8, qint64(BlockPoints)));
-            m_block = QArrayDataPointer<QPoint>(QTypedArrayData<QPoint>::allocate(capacity));
-            m_used = 0;
-        }
-        points = m_block.data() + m_used;
-        m_used += n;
-        // The new array's reference to the block, which it gives back when it goes.
-        m_block.d_ptr()->ref();
-        return QPolygon(QList<QPoint>(QArrayDataPointer<QPoint>(m_block.d_ptr(), points, n)));
-    }
+        std::vector<QPoint> buffer;
+        qsizetype count = 0;
+        PackedGlyph::Box box;
+    };
+    struct Bits
+    {
+        std::vector<char> buffer; // QBitArray's order
+        qsizetype count = 0;
+    };
 
-private:
-    QArrayDataPointer<QPoint> m_block;
-    qsizetype m_used = 0;
+    // The record's values so far, and the next ones while they are read: a value replaces
+    // the record's only once all of it is read.
+    Points points;
+    Points incomingPoints;
+    Bits bits;
+    Bits incomingBits;
 };
 
 // Reads the values of one record from the input. Every read checks the bytes left before
@@ -345,14 +329,22 @@ private:
 class RecordReader
 {
 public:
-    // shared and pool may be null: nothing is shared then, and every point array is an
-    // allocation of its own.
-    RecordReader(ByteInput &input, SharedValues *shared, PointPool *pool)
+    // shared and packer may be null: nothing is shared then, and every glyph is packed into
+    // a block of its own.
+    RecordReader(ByteInput &input, SharedValues *shared, GlyphPacker *packer, GlyphScratch &scratch)
         : m_input(input)
         , m_shared(shared)
-        , m_pool(pool)
+        , m_packer(packer)
+        , m_scratch(scratch)
     {
     }
+
+    GlyphPacker *packer() const { return m_packer; }
+    GlyphScratch &scratch() { return m_scratch; }
+    // The bytes the file holds after what was read.
+    qint64 fileLeft() const { return m_input.remaining(); }
+    // The record goes on in the next piece and is read again from its start.
+    bool wantsMore() const { return m_input.wantsMore(); }
 
     bool byte(char &b) { return m_input.byte(b); }
 
@@ -397,7 +389,8 @@ public:
         return true;
     }
 
-    bool points(QPolygon &points)
+    // Replaces the scratch's points and their box only when all of them are read.
+    bool points()
     {
         quint32 n = 0;
         if (!count32(n)) {
@@ -407,25 +400,42 @@ public:
         if (!m_input.fits(byteCount)) {
             return m_input.cutOff(n);
         }
-        QPoint *point = nullptr;
-        QPolygon result = m_pool != nullptr ? m_pool->make(qsizetype(n), m_input.remaining(), point)
-                                            : QPolygon(static_cast<qsizetype>(n));
-        if (point == nullptr) {
-            point = result.data();
-        }
         const char *bytes = m_input.take(byteCount);
         if (bytes == nullptr) {
             // The rest of the value is in the next piece.
             return false;
         }
-        for (quint32 i = 0; i < n; ++i, bytes += 8) {
-            point[i] = QPoint(qFromBigEndian<qint32>(bytes), qFromBigEndian<qint32>(bytes + 4));
+        // The file holds the n points, so the buffer grows no larger than the file.
+        GlyphScratch::Points &incoming = m_scratch.incomingPoints;
+        if (incoming.buffer.size() < n) {
+            incoming.buffer.resize(n);
         }
-        points = std::move(result);
+        incoming.count = qsizetype(n);
+        incoming.box = PackedGlyph::Box();
+        if (n > 0) {
+            // The box is found on the way, while the numbers are at hand.
+            QPoint *point = incoming.buffer.data();
+            qint32 left = qFromBigEndian<qint32>(bytes);
+            qint32 right = left;
+            qint32 top = qFromBigEndian<qint32>(bytes + 4);
+            qint32 bottom = top;
+            for (quint32 i = 0; i < n; ++i, bytes += 8) {
+                const qint32 x = qFromBigEndian<qint32>(bytes);
+                const qint32 y = qFromBigEndian<qint32>(bytes + 4);
+                point[i] = QPoint(x, y);
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+            incoming.box = { left, top, right, bottom };
+        }
+        std::swap(m_scratch.points, incoming);
         return true;
     }
 
-    bool bits(QBitArray &bits)
+    // Replaces the scratch's bits only when all of them are read.
+    bool bits()
     {
         quint32 m = 0;
         if (!count32(m)) {
@@ -440,12 +450,15 @@ public:
             // The rest of the value is in the next piece.
             return false;
         }
-        if (m_shared != nullptr && byteCount <= SharedValues::MaximumBytes) {
-            bits = SharedValues::shared(m_shared->bits, ShortKey(m, bytes, qsizetype(byteCount)),
-                                        [&] { return QBitArray::fromBits(bytes, qsizetype(m)); });
-        } else {
-            bits = QBitArray::fromBits(bytes, qsizetype(m));
+        GlyphScratch::Bits &incoming = m_scratch.incomingBits;
+        if (qint64(incoming.buffer.size()) < byteCount) {
+            incoming.buffer.resize(size_t(byteCount));
         }
+        if (byteCount > 0) {
+            std::memcpy(incoming.buffer.data(), bytes, size_t(byteCount));
+        }
+        incoming.count = qsizetype(m);
+        std::swap(m_scratch.bits, incoming);
         return true;
     }
 
@@ -470,24 +483,27 @@ private:
 
     ByteInput &m_input;
     SharedValues *m_shared;
-    PointPool *m_pool;
+    GlyphPacker *m_packer;
+    GlyphScratch &m_scratch;
 };
 
 // Reads the fields of a Stroke record up to its first non-field byte.
 void readStrokeFields(RecordReader &reader, TavroChar &character)
 {
+    GlyphScratch &scratch = reader.scratch();
+    scratch.points.count = 0;
+    scratch.points.box = PackedGlyph::Box();
+    scratch.bits.count = 0;
     qint32 referenceHeight = 0;
-    QPolygon points;
-    QBitArray connections;
     char field = 0;
     while (reader.byte(field)) {
         bool complete = true;
         if (field == HeightField) {
             complete = reader.int32(referenceHeight);
         } else if (field == PointsField) {
-            complete = reader.points(points);
+            complete = reader.points();
         } else if (field == ConnectionsField) {
-            complete = reader.bits(connections);
+            complete = reader.bits();
         } else {
             break;
         }
@@ -495,8 +511,14 @@ void readStrokeFields(RecordReader &reader, TavroChar &character)
             break;
         }
     }
+    if (reader.wantsMore()) {
+        // Packed only once the whole record is there, so a record read twice takes no room.
+        return;
+    }
     character.setReferenceHeight(referenceHeight);
-    character.setStroke(std::move(points), std::move(connections));
+    character.setStroke(scratch.points.buffer.data(), scratch.points.count, scratch.points.box,
+                        scratch.bits.buffer.data(), scratch.bits.count, reader.packer(),
+                        reader.fileLeft());
 }
 
 void readTextFields(RecordReader &reader, TavroChar &character)
@@ -508,7 +530,9 @@ void readTextFields(RecordReader &reader, TavroChar &character)
             break;
         }
     }
-    character.setText(std::move(text));
+    if (!reader.wantsMore()) {
+        character.setText(text);
+    }
 }
 
 bool startsRecord(char b)
@@ -622,7 +646,8 @@ struct PageDecoder::State
     PageCodec::Decoded decoded;
     DamageNote damage;
     SharedValues shared;
-    PointPool pool;
+    GlyphPacker packer;
+    GlyphScratch scratch;
     qint64 offset = 0; // of the next byte to be fed, in the file
     bool finished = false;
 };
@@ -662,7 +687,7 @@ qsizetype PageDecoder::feed(QByteArrayView bytes, qint64 more)
         d->offset = used = HeaderSize;
     }
     ByteInput input(bytes.sliced(used), d->offset, more, d->damage);
-    RecordReader reader(input, &d->shared, &d->pool);
+    RecordReader reader(input, &d->shared, &d->packer, d->scratch);
     QList<TavroChar> &characters = d->decoded.characters;
     while (!input.atEnd()) {
         if (!startsRecord(input.peek())) {
@@ -725,7 +750,8 @@ PageCodec::RecordRead PageCodec::decodeRecord(QByteArrayView bytes, TavroChar &c
     }
     DamageNote damage;
     ByteInput input(bytes, 0, 0, damage);
-    RecordReader reader(input, nullptr, nullptr);
+    GlyphScratch scratch;
+    RecordReader reader(input, nullptr, nullptr, scratch);
     readRecord(reader, character);
     read.consumed = input.consumed();
     read.outcome = input.failed() ? RecordRead::RanOut : RecordRead::Read;

@@ -24,26 +24,18 @@ struct GlyphBox
     qint64 height = 0; // bottom - top + 1, 0 without points
 };
 
-GlyphBox glyphBox(const QPolygon &points)
+// From the box the glyph's storage found once when the glyph was read or committed.
+GlyphBox glyphBox(const PackedGlyph &glyph)
 {
     GlyphBox box;
-    if (points.isEmpty()) {
+    if (glyph.pointCount() == 0) {
         return box;
     }
-    int left = points.constFirst().x();
-    int right = left;
-    int top = points.constFirst().y();
-    int bottom = top;
-    for (const QPoint &p : points) {
-        left = qMin(left, p.x());
-        right = qMax(right, p.x());
-        top = qMin(top, p.y());
-        bottom = qMax(bottom, p.y());
-    }
-    box.left = left;
-    box.bottom = bottom;
-    box.width = qint64(right) - left + 1;
-    box.height = qint64(bottom) - top + 1;
+    const PackedGlyph::Box stored = glyph.box();
+    box.left = stored.left;
+    box.bottom = stored.bottom;
+    box.width = qint64(stored.right) - stored.left + 1;
+    box.height = qint64(stored.bottom) - stored.top + 1;
     return box;
 }
 
@@ -58,7 +50,7 @@ int symbolWidth(int h)
 int TavroChar::width(int h) const
 {
     if (m_kind == Stroke) {
-        const GlyphBox box = glyphBox(m_points);
+        const GlyphBox box = glyphBox(glyph());
         const qint64 divisor = qMax(box.height, qint64(m_referenceHeight));
         // No points and a reference height of 0 or less: only a damaged file holds that.
         if (divisor <= 0) {
@@ -66,7 +58,7 @@ int TavroChar::width(int h) const
         }
         return clampToInt(box.width * h / divisor);
     }
-    if (m_kind == Text && (m_text == QLatin1String(" ") || isLineBreak() || isEndMarker())) {
+    if (m_kind == Text && (text() == QLatin1String(" ") || isLineBreak() || isEndMarker())) {
         return symbolWidth(h);
     }
     return 0;
@@ -84,7 +76,7 @@ void TavroChar::draw(QPainter *painter, int x, int y, int h) const
         }
         return;
     }
-    if (m_kind != Stroke || m_points.size() < 2) {
+    if (m_kind != Stroke || glyph().pointCount() < 2) {
         return;
     }
     // One drawLines() call per glyph.
@@ -120,8 +112,8 @@ QRect endMarkerRect(int x, int y, int h)
 GlyphTraces::GlyphTraces(const TavroChar &character, int x, int y, int h)
 {
     m_starts.append(0);
-    const QPolygon &source = character.points();
-    if (character.kind() != TavroChar::Stroke || source.size() < 2) {
+    const PackedGlyph source = character.glyph();
+    if (character.kind() != TavroChar::Stroke || source.pointCount() < 2) {
         return;
     }
     const GlyphBox box = glyphBox(source);
@@ -133,13 +125,12 @@ GlyphTraces::GlyphTraces(const TavroChar &character, int x, int y, int h)
 
     // A clear bit starts a new trace, and a missing bit (a page file may hold fewer bits than
     // points) counts as clear.
-    const QBitArray &connections = character.connections();
-    const qsizetype bitCount = connections.size();
-    QPoint previous = mapped(source.at(0));
+    const qsizetype bitCount = source.bitCount();
+    QPoint previous = mapped(source.point(0));
     bool open = false;
-    for (qsizetype i = 1; i < source.size(); ++i) {
-        const QPoint current = mapped(source.at(i));
-        if (i < bitCount && connections.testBit(i)) {
+    for (qsizetype i = 1; i < source.pointCount(); ++i) {
+        const QPoint current = mapped(source.point(i));
+        if (i < bitCount && source.testBit(i)) {
             if (!open) {
                 m_points.append(previous);
                 open = true;

@@ -1,0 +1,18 @@
+#include "glyphpacker.h"
+
+GlyphPacker::Place GlyphPacker::place(qsizetype bytes, qint64 fileLeft)
+{
+    if (bytes > BlockBytes / 8) {
+        // A glyph this large gets a block of its own rather than leave most of one unused.
+        QExplicitlySharedDataPointer<GlyphBlock> alone = GlyphBlock::create(bytes);
+        return { alone, alone->reserve(bytes) };
+    }
+    const qsizetype aligned
+        = (bytes + GlyphBlock::Alignment - 1) / GlyphBlock::Alignment * GlyphBlock::Alignment;
+    if (!m_block || m_block->left() < aligned) {
+        const qint64 capacity = qBound(qint64(bytes), 2 * fileLeft, qint64(BlockBytes));
+        m_block = GlyphBlock::create(qMax(qsizetype(capacity), aligned));
+    }
+    const qsizetype offset = m_block->reserve(bytes);
+    return { m_block, offset };
+}
