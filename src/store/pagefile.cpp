@@ -96,7 +96,23 @@ bool loadPageFile(TavroDocument &document, const QString &path, PageReadResult *
 
 bool savePageFile(const TavroDocument &document, const QString &path, QString *error)
 {
-    const StoreResult written = AtomicFile::write(path, PageCodec::encode(document.characters()));
+    // Written in pieces of about 256 KiB: a long page's bytes are never all in memory at
+    // once beside the page itself.
+    constexpr qsizetype PieceBytes = 256 * 1024;
+    const StoreResult written = AtomicFile::write(path, [&](QIODevice &device, QString &) {
+        QByteArray piece = PageCodec::encode(QList<TavroChar>());
+        piece.reserve(PieceBytes + PieceBytes / 4);
+        for (const TavroChar &character : document.characters()) {
+            PageCodec::appendRecord(piece, character);
+            if (piece.size() >= PieceBytes) {
+                if (device.write(piece) != piece.size()) {
+                    return false;
+                }
+                piece.resize(0);
+            }
+        }
+        return device.write(piece) == piece.size();
+    });
     if (!written.ok() && error != nullptr) {
         *error = written.reason();
     }
