@@ -73,6 +73,7 @@ private:
     // The segments: where each starts, its direction (a unit vector), its length, where it
     // starts along the path, whether it is a move through the air, and its direction in the
     // normalised frame as the samples hold it.
+    std::vector<QPoint> m_points;
     std::vector<double> m_x;
     std::vector<double> m_y;
     std::vector<double> m_unitX;
@@ -96,12 +97,19 @@ private:
 
 int GlyphShape::measure(const TavroChar &character)
 {
-    const QPolygon &polygon = character.points();
-    const qsizetype pointCount = polygon.size();
+    // Read where the glyph is stored: points() and connections() would build a list each.
+    const PackedGlyph glyph = character.glyph();
+    const qsizetype pointCount = glyph.pointCount();
     if (character.kind() != TavroChar::Stroke || pointCount == 0) {
         return 0;
     }
-    const QPoint *points = polygon.constData();
+    if (m_points.size() < size_t(pointCount)) {
+        m_points.resize(size_t(pointCount));
+    }
+    for (qsizetype i = 0; i < pointCount; ++i) {
+        m_points[size_t(i)] = glyph.point(i);
+    }
+    const QPoint *points = m_points.data();
     if (m_x.size() < size_t(pointCount)) {
         for (auto *column : { &m_x, &m_y, &m_unitX, &m_unitY, &m_length, &m_start }) {
             column->resize(size_t(pointCount));
@@ -114,9 +122,8 @@ int GlyphShape::measure(const TavroChar &character)
     // The path, pen moves through the air included; a point without a connection bit is
     // not joined to the one before, as drawing treats it. Points that repeat the one before
     // add nothing, so the path starts at the first point whatever follows it.
-    const QBitArray &connections = character.connections();
-    const qsizetype connected = std::min(connections.size(), pointCount);
-    const auto *bits = reinterpret_cast<const uchar *>(connections.bits());
+    const qsizetype connected = std::min(glyph.bitCount(), pointCount);
+    const auto *bits = reinterpret_cast<const uchar *>(glyph.bits());
     double *x = m_x.data();
     double *y = m_y.data();
     double *unitX = m_unitX.data();
