@@ -7,12 +7,14 @@
 #include "pagefind.h"
 #include "tavrofind.h"
 #include "tavrofindbar.h"
+#include "tavrosession.h"
 #include "tavrowritingpad.h"
 #include "windowtesting.h"
 
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QToolBar>
 
@@ -82,6 +84,8 @@ private slots:
     void matchFarDownThePageIsScrolledIntoView();
     void escapeClosesAndGivesThePageTheKeyboard();
     void similarityChangesTheCount();
+    void similarityIsKeptBetweenRuns_data();
+    void similarityIsKeptBetweenRuns();
     void clearEmptiesTheQuery();
     void pageThatCannotBeReadIsSearchedAsEmpty();
 
@@ -432,6 +436,39 @@ void tst_FindBar::similarityChangesTheCount()
     slider->setValue(0);
     waitForSearch();
     QVERIFY2(matchCount() <= 4, qPrintable(bar()->resultText()));
+}
+
+void tst_FindBar::similarityIsKeptBetweenRuns_data()
+{
+    QTest::addColumn<QVariant>("stored"); // written into the settings file; null: the slider
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("moved in the last run") << QVariant() << 2;
+    QTest::newRow("loosest") << QVariant() << InkSimilarity::Steps;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("loose"))
+                                  << InkSimilarity::DefaultPosition;
+    QTest::newRow("past the loose end")
+        << QVariant(InkSimilarity::Steps + 1) << InkSimilarity::DefaultPosition;
+    QTest::newRow("below the strict end") << QVariant(-1) << InkSimilarity::DefaultPosition;
+}
+
+void tst_FindBar::similarityIsKeptBetweenRuns()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, position);
+
+    if (stored.isNull()) {
+        bar()->similaritySlider()->setValue(position);
+        m_window.reset();
+    } else {
+        m_window.reset();
+        QSettings settings(TavroSession::settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("find/similarity"), stored);
+        settings.sync();
+    }
+    openWindow();
+    QCOMPARE(bar()->similaritySlider()->value(), position);
+    QCOMPARE(find()->pageFind()->threshold(), InkSimilarity::threshold(position));
 }
 
 void tst_FindBar::clearEmptiesTheQuery()

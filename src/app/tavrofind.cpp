@@ -5,6 +5,7 @@
 #include "pageeditor.h"
 #include "tavro.h"
 #include "tavrofindbar.h"
+#include "tavrosession.h"
 #include "tavrowidget.h"
 #include "tavrowritingpad.h"
 
@@ -12,6 +13,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -30,6 +33,33 @@ QList<QKeySequence> keysOr(QKeySequence::StandardKey key, const QKeySequence &fa
         keys << fallback;
     }
     return keys;
+}
+
+const QString SimilarityKey = QStringLiteral("find/similarity");
+
+// The control's position as the settings file keeps it; the default for none, and for
+// anything that is not one of its positions.
+int savedSimilarity()
+{
+    const QSettings settings(TavroSession::settingsPath(), QSettings::IniFormat);
+    bool isNumber = false;
+    const int position = settings.value(SimilarityKey).toInt(&isNumber);
+    if (!isNumber || position < 0 || position > InkSimilarity::Steps) {
+        return InkSimilarity::DefaultPosition;
+    }
+    return position;
+}
+
+// A settings file that is a link or no regular file is left alone; the position then holds
+// for this run only.
+void saveSimilarity(int position)
+{
+    if (!TavroSession::settingsFileIsWritable()) {
+        return;
+    }
+    QSettings settings(TavroSession::settingsPath(), QSettings::IniFormat);
+    settings.setValue(SimilarityKey, position);
+    settings.sync();
 }
 
 } // namespace
@@ -75,8 +105,14 @@ TavroFind::TavroFind(Tavro *window)
     connect(m_bar, &TavroFindBar::findNextRequested, this, &TavroFind::findNext);
     connect(m_bar, &TavroFindBar::findPreviousRequested, this, &TavroFind::findPrevious);
     connect(m_bar, &TavroFindBar::closeRequested, this, &TavroFind::close);
-    connect(m_bar, &TavroFindBar::similarityChanged, this,
-            [this](int position) { m_find->setThreshold(InkSimilarity::threshold(position)); });
+    // The writer's own similarity, as it was left in the last run.
+    const int similarity = savedSimilarity();
+    m_bar->similaritySlider()->setValue(similarity);
+    m_find->setThreshold(InkSimilarity::threshold(similarity));
+    connect(m_bar, &TavroFindBar::similarityChanged, this, [this](int position) {
+        m_find->setThreshold(InkSimilarity::threshold(position));
+        saveSimilarity(position);
+    });
     connect(m_bar->pad(), &TavroWritingPad::glyphsChanged, this,
             [this] { m_find->setQuery(InkQuery(m_bar->pad()->glyphs())); });
     connect(m_find, &PageFind::matchesChanged, this, &TavroFind::showMatches);
