@@ -1,4 +1,5 @@
 #include "strokecapture.h"
+#include "twolinehalves.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -252,36 +253,7 @@ void tst_StrokeCapture::strokeEndedWithoutPenUp()
 
 void tst_StrokeCapture::twoLineHalves_data()
 {
-    QTest::addColumn<bool>("twoLine");
-    QTest::addColumn<QSize>("surface");
-    QTest::addColumn<QPoint>("first");
-    QTest::addColumn<QPoint>("second");
-    QTest::addColumn<bool>("finishes");
-
-    // 240 x 320: top and bottom, midline y = 160.
-    const QSize tall(240, 320);
-    QTest::newRow("tall, top then bottom")
-        << true << tall << QPoint(50, 50) << QPoint(50, 250) << true;
-    QTest::newRow("tall, bottom then top")
-        << true << tall << QPoint(50, 250) << QPoint(50, 50) << true;
-    QTest::newRow("tall, top then top, far right")
-        << true << tall << QPoint(10, 50) << QPoint(230, 159) << false;
-    QTest::newRow("tall, new pen-down on the midline")
-        << true << tall << QPoint(50, 50) << QPoint(50, 160) << true;
-    QTest::newRow("tall, previous pen-down on the midline")
-        << true << tall << QPoint(50, 160) << QPoint(50, 150) << true;
-    QTest::newRow("tall, one-line mode")
-        << false << tall << QPoint(50, 50) << QPoint(50, 250) << false;
-    // A square surface is split into left and right, midline x = 150.
-    const QSize square(300, 300);
-    QTest::newRow("square, left then right")
-        << true << square << QPoint(50, 50) << QPoint(250, 50) << true;
-    QTest::newRow("square, top then bottom on the left")
-        << true << square << QPoint(50, 50) << QPoint(50, 250) << false;
-    QTest::newRow("square, one pixel left of the midline")
-        << true << square << QPoint(50, 50) << QPoint(149, 50) << false;
-    QTest::newRow("wide, left then right")
-        << true << QSize(321, 320) << QPoint(159, 10) << QPoint(161, 10) << true;
+    addTwoLineHalvesRows();
 }
 
 void tst_StrokeCapture::twoLineHalves()
