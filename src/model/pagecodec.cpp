@@ -16,11 +16,15 @@
 #include "pagecodec.h"
 
 #include "glyphpacker.h"
+#include "taskqueue.h"
 
 #include <QHash>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -169,6 +173,9 @@ public:
     // The offset in the file of the next byte to be read.
     qint64 offset() const { return m_fileOffset + consumed(); }
     char peek() const { return *m_next; }
+    const char *here() const { return m_next; }
+    // Steps over n bytes the caller has found to lie in the piece.
+    void advance(qsizetype n) { m_next += n; }
 
     // Goes back to an earlier place in the piece, to read a record again with more bytes.
     void rewind(qsizetype consumed)
@@ -299,6 +306,24 @@ public:
     QHash<ShortKey, QString> texts;
 };
 
+// count bytes of UTF-16, more significant byte first; an odd last byte is dropped.
+QString decodeString(const char *bytes, quint32 count)
+{
+    QString result(qsizetype(count / 2), Qt::Uninitialized);
+    qFromBigEndian<quint16>(bytes, result.size(), result.data());
+    return result;
+}
+
+// The text of count bytes (not the null string's count), shared through `shared` when short.
+QString textOf(const char *bytes, quint32 count, SharedValues *shared)
+{
+    if (shared != nullptr && count <= SharedValues::MaximumBytes) {
+        return SharedValues::shared(shared->texts, ShortKey(count, bytes, qsizetype(count)),
+                                    [&] { return decodeString(bytes, count); });
+    }
+    return decodeString(bytes, count);
+}
+
 // A glyph's points, their box and its connection bits as they are read, before they are
 // packed. It outlives the pieces a page is fed in, and its buffers only grow, so that
 // reading a glyph allocates nothing once one as large was read.
@@ -326,19 +351,26 @@ struct GlyphScratch
 
 // Reads the values of one record from the input. Every read checks the bytes left before
 // it allocates; a value cut off by the end of the input returns false, which ends the record.
+// A reader that makes no values takes the same bytes with the same checks and only skips
+// them: it finds where records end and what damage the page holds, for a fast first pass.
 class RecordReader
 {
 public:
+    enum Values { Make, Skip };
+
     // shared and packer may be null: nothing is shared then, and every glyph is packed into
     // a block of its own.
-    RecordReader(ByteInput &input, SharedValues *shared, GlyphPacker *packer, GlyphScratch &scratch)
+    RecordReader(ByteInput &input, SharedValues *shared, GlyphPacker *packer, GlyphScratch &scratch,
+                 Values values = Make)
         : m_input(input)
         , m_shared(shared)
         , m_packer(packer)
         , m_scratch(scratch)
+        , m_makesValues(values == Make)
     {
     }
 
+    bool makesValues() const { return m_makesValues; }
     GlyphPacker *packer() const { return m_packer; }
     GlyphScratch &scratch() { return m_scratch; }
     // The bytes the file holds after what was read.
@@ -380,11 +412,8 @@ public:
             // The rest of the value is in the next piece.
             return false;
         }
-        if (m_shared != nullptr && count <= SharedValues::MaximumBytes) {
-            text = SharedValues::shared(m_shared->texts, ShortKey(count, bytes, qsizetype(count)),
-                                        [&] { return decodeString(bytes, count); });
-        } else {
-            text = decodeString(bytes, count);
+        if (m_makesValues) {
+            text = textOf(bytes, count, m_shared);
         }
         return true;
     }
@@ -404,6 +433,9 @@ public:
         if (bytes == nullptr) {
             // The rest of the value is in the next piece.
             return false;
+        }
+        if (!m_makesValues) {
+            return true;
         }
         // The file holds the n points, so the buffer grows no larger than the file.
         GlyphScratch::Points &incoming = m_scratch.incomingPoints;
@@ -450,6 +482,9 @@ public:
             // The rest of the value is in the next piece.
             return false;
         }
+        if (!m_makesValues) {
+            return true;
+        }
         GlyphScratch::Bits &incoming = m_scratch.incomingBits;
         if (qint64(incoming.buffer.size()) < byteCount) {
             incoming.buffer.resize(size_t(byteCount));
@@ -473,18 +508,11 @@ private:
         return true;
     }
 
-    // count bytes of UTF-16, more significant byte first; an odd last byte is dropped.
-    static QString decodeString(const char *bytes, quint32 count)
-    {
-        QString result(qsizetype(count / 2), Qt::Uninitialized);
-        qFromBigEndian<quint16>(bytes, result.size(), result.data());
-        return result;
-    }
-
     ByteInput &m_input;
     SharedValues *m_shared;
     GlyphPacker *m_packer;
     GlyphScratch &m_scratch;
+    const bool m_makesValues;
 };
 
 // Reads the fields of a Stroke record up to its first non-field byte.
@@ -511,7 +539,7 @@ void readStrokeFields(RecordReader &reader, TavroChar &character)
             break;
         }
     }
-    if (reader.wantsMore()) {
+    if (reader.wantsMore() || !reader.makesValues()) {
         // Packed only once the whole record is there, so a record read twice takes no room.
         return;
     }
@@ -530,7 +558,7 @@ void readTextFields(RecordReader &reader, TavroChar &character)
             break;
         }
     }
-    if (!reader.wantsMore()) {
+    if (!reader.wantsMore() && reader.makesValues()) {
         character.setText(text);
     }
 }
@@ -552,6 +580,92 @@ void readRecord(RecordReader &reader, TavroChar &character)
         character.setKind(TavroChar::Text);
         readTextFields(reader, character);
     }
+}
+
+// A record laid out as every writer lays it out ('H' 'H' height 'P' points 'C' bits 'E', or
+// 'S' 'T' text 'E' with an even count), whole within the bytes at hand. Such a record holds
+// no damage and the general reader takes exactly its bytes, so it can be stepped over or
+// read straight from the file's bytes.
+struct PlainRecord
+{
+    qsizetype size = 0; // 0: not such a record, read it the general way
+    quint32 count = 0; // points of a Stroke, bytes of a Text
+    quint32 bits = 0; // connection bits of a Stroke
+};
+
+PlainRecord plainRecord(const char *bytes, qint64 left)
+{
+    if (left < 7) {
+        return {};
+    }
+    if (bytes[0] == StrokeMarker) {
+        if (bytes[1] != HeightField || bytes[6] != PointsField || left < 11) {
+            return {};
+        }
+        const quint32 n = qFromBigEndian<quint32>(bytes + 7);
+        const qint64 connections = 11 + qint64(n) * 8;
+        if (connections + 5 > left || bytes[connections] != ConnectionsField) {
+            return {};
+        }
+        const quint32 m = qFromBigEndian<quint32>(bytes + connections + 1);
+        const qint64 end = connections + 5 + (qint64(m) + 7) / 8;
+        if (end + 1 > left || bytes[end] != RecordEnd) {
+            return {};
+        }
+        return { qsizetype(end + 1), n, m };
+    }
+    if (bytes[0] != TextMarker || bytes[1] != TextField) {
+        return {};
+    }
+    const quint32 count = qFromBigEndian<quint32>(bytes + 2);
+    const qint64 end = count == NullStringCount ? 6 : 6 + qint64(count);
+    if ((count != NullStringCount && count % 2 != 0) || end + 1 > left || bytes[end] != RecordEnd) {
+        return {};
+    }
+    return { qsizetype(end + 1), count, 0 };
+}
+
+// About what the glyph of a record takes packed: exact for a narrow glyph of a plain record,
+// and for any other record twice its bytes, as much as its glyph may take.
+qint64 packedBytesOf(const char *bytes, const PlainRecord &plain, qsizetype recordBytes)
+{
+    if (plain.size == 0) {
+        return 2 * qint64(recordBytes) + GlyphBlock::Alignment;
+    }
+    if (bytes[0] != StrokeMarker || (plain.count == 0 && plain.bits == 0)) {
+        return 0;
+    }
+    const bool wide = plain.count > 65535 || plain.bits > 65535;
+    const qint64 entry = PackedGlyph::entryBytes(plain.count, plain.bits, wide);
+    return (entry + GlyphBlock::Alignment - 1) / GlyphBlock::Alignment * GlyphBlock::Alignment;
+}
+
+// Fills the character from a plain record, as readRecord() would; fileLeft is how many bytes
+// the file holds after it.
+void readPlainRecord(const char *bytes, const PlainRecord &plain, qint64 fileLeft,
+                     SharedValues &shared, GlyphPacker &packer, TavroChar &character)
+{
+    if (bytes[0] == TextMarker) {
+        character.setKind(TavroChar::Text);
+        if (plain.count != NullStringCount) {
+            character.setText(textOf(bytes + 6, plain.count, &shared));
+        }
+        return;
+    }
+    character.setKind(TavroChar::Stroke);
+    character.setReferenceHeight(qFromBigEndian<qint32>(bytes + 2));
+    const quint32 n = plain.count;
+    const quint32 m = plain.bits;
+    if (n == 0 && m == 0) {
+        return;
+    }
+    const char *points = bytes + 11;
+    const char *bits = points + 8 * qint64(n) + 5;
+    const PackedGlyph::Box box = PackedGlyph::boxOfFileBytes(points, n);
+    const bool wide = !PackedGlyph::fitsNarrow(box, n, m);
+    GlyphPacker::Place place = packer.place(PackedGlyph::entryBytes(n, m, wide), fileLeft);
+    PackedGlyph::writeFromFileBytes(place.block->at(place.offset), wide, box, points, n, bits, m);
+    character.setPackedGlyph(std::move(place.block), place.offset, wide);
 }
 
 PageReadResult damaged(qint64 offset, const QString &reason)
@@ -637,26 +751,218 @@ void PageCodec::appendRecord(QByteArray &bytes, const TavroChar &character)
 PageCodec::Decoded PageCodec::decode(QByteArrayView bytes)
 {
     PageDecoder decoder;
-    decoder.feed(bytes, 0);
+    decoder.feedWhole(bytes);
     return decoder.take();
 }
 
-struct PageDecoder::State
+namespace {
+
+// Records of one run that lie in one slab of the page's bytes.
+struct RunPart
 {
-    PageCodec::Decoded decoded;
-    DamageNote damage;
-    SharedValues shared;
-    GlyphPacker packer;
-    GlyphScratch scratch;
-    qint64 offset = 0; // of the next byte to be fed, in the file
-    bool finished = false;
+    std::shared_ptr<char[]> slab; // keeps the bytes; null for bytes the caller keeps
+    QByteArrayView bytes;
+    qint64 fileOffset = 0;
+    qint64 more = 0; // the file's bytes that followed these when they were found
+    qsizetype records = 0;
 };
 
-PageDecoder::PageDecoder(QList<TavroChar> storage)
+// Up to a chunk of records in a row, found by the first pass over the bytes and made into
+// characters by a task of its own, with a glyph packer and shared texts of its own.
+struct Run
+{
+    std::vector<RunPart> parts;
+    qsizetype records = 0;
+    qint64 packedBytes = 0; // about what its glyphs take packed
+    TavroCharList::Chunk characters;
+};
+
+void readRun(Run &run)
+{
+    SharedValues shared;
+    GlyphPacker packer;
+    packer.expect(run.packedBytes);
+    GlyphScratch scratch;
+    // The first pass has noted the damage already.
+    DamageNote damage;
+    run.characters.reserve(run.records);
+    for (const RunPart &part : run.parts) {
+        ByteInput input(part.bytes, part.fileOffset, part.more, damage);
+        RecordReader reader(input, &shared, &packer, scratch);
+        for (qsizetype i = 0; i < part.records && !input.atEnd() && !input.failed(); ++i) {
+            TavroChar &character = run.characters.emplaceBack();
+            const char *bytes = input.here();
+            const PlainRecord plain = plainRecord(bytes, input.left());
+            if (plain.size > 0) {
+                input.advance(plain.size);
+                readPlainRecord(bytes, plain, input.remaining(), shared, packer, character);
+            } else {
+                readRecord(reader, character);
+            }
+        }
+    }
+    // The slabs go as soon as no run needs them.
+    run.parts = {};
+}
+
+} // namespace
+
+struct PageDecoder::State
+{
+    // Bytes of the page as they were fed, in slabs of this size; a run's records may lie in
+    // two, so only a record that goes on past a slab's end is carried into the next one.
+    static constexpr qsizetype SlabBytes = 1024 * 1024;
+
+    // Ends the run's part in the slab at `end`, with `more` of the file's bytes behind it.
+    void endPart(qsizetype end, qint64 more)
+    {
+        if (partRecords > 0) {
+            run.parts.push_back({ slabOwner, QByteArrayView(slab + partStart, end - partStart),
+                                  slabOffset + partStart, more, partRecords });
+        }
+        partStart = end;
+        partRecords = 0;
+    }
+
+    // Hands the run found so far to a task; `help` false leaves it for take() to read.
+    void endRun(qsizetype end, qint64 more, bool help)
+    {
+        endPart(end, more);
+        if (run.records == 0) {
+            return;
+        }
+        runs.push_back(std::move(run));
+        run = Run();
+        Run *found = &runs.back();
+        tasks.add([found] { readRun(*found); }, help);
+    }
+
+    // A slab with room for n bytes more, holding the bytes not yet found to be whole records.
+    void newSlab(qsizetype n)
+    {
+        endPart(scanned, 0);
+        const qsizetype carried = size - scanned;
+        const qsizetype capacity = qMax(SlabBytes, carried + n);
+        std::shared_ptr<char[]> fresh(new char[size_t(capacity)]);
+        if (carried > 0) {
+            std::memcpy(fresh.get(), slab + scanned, size_t(carried));
+        }
+        slabOwner = std::move(fresh);
+        slab = slabOwner.get();
+        slabOffset += scanned;
+        size = carried;
+        slabCapacity = capacity;
+        scanned = 0;
+        partStart = 0;
+    }
+
+    // The first pass over the bytes from `scanned` on: finds where records end, notes the
+    // damage and ends a run at every chunk of records, exactly as the reader would read them.
+    void scan(qint64 more)
+    {
+        ByteInput input(QByteArrayView(slab + scanned, size - scanned), slabOffset + scanned, more,
+                        damage);
+        GlyphScratch unused;
+        RecordReader skipper(input, nullptr, nullptr, unused, RecordReader::Skip);
+        TavroChar ignored;
+        while (!input.atEnd()) {
+            if (!startsRecord(input.peek())) {
+                // No writer makes such a byte; what follows it is not taken for characters.
+                input.note(Damage::NoRecord, 0, uchar(input.peek()));
+                finished = true;
+                break;
+            }
+            const qsizetype recordStart = input.consumed();
+            const char *bytes = input.here();
+            const PlainRecord plain = plainRecord(bytes, input.left());
+            if (plain.size > 0) {
+                input.advance(plain.size);
+            } else {
+                readRecord(skipper, ignored);
+                if (input.wantsMore()) {
+                    // The record goes on in the bytes to come: it is read again from its start.
+                    input.rewind(recordStart);
+                    break;
+                }
+            }
+            run.packedBytes += packedBytesOf(bytes, plain, input.consumed() - recordStart);
+            ++run.records;
+            ++partRecords;
+            // A value cut off by the end of the file ends the page here.
+            if (input.failed()) {
+                finished = true;
+                break;
+            }
+            if (run.records == TavroCharList::ChunkSize) {
+                endRun(scanned + input.consumed(), 0, true);
+            }
+        }
+        scanned += input.consumed();
+    }
+
+    // Takes the `got` bytes after `size` as fed, with `more` of the file's bytes behind them.
+    void commit(qsizetype got, qint64 more)
+    {
+        if (finished) {
+            return;
+        }
+        size += got;
+        if (!headerRead) {
+            if (size < HeaderSize && more > 0) {
+                return;
+            }
+            if (size < HeaderSize || std::memcmp(slab, Header, size_t(HeaderSize)) != 0) {
+                headerResult = headerDamage(QByteArrayView(slab, size));
+                headerRanOut = size < HeaderSize;
+                finished = true;
+                return;
+            }
+            headerRead = true;
+            scanned = partStart = HeaderSize;
+        }
+        scan(more);
+        if (more == 0) {
+            finished = true;
+        }
+        if (finished) {
+            // The last run is read by take(), on the thread that waits for it anyway.
+            endRun(size, more, false);
+            return;
+        }
+        // Runs are found faster than they are read when the pool is busy: this thread helps
+        // then, so that the slabs waiting to be read stay few.
+        while (tasks.waiting() > MaximumWaitingRuns) {
+            tasks.runOne();
+        }
+    }
+
+    const int MaximumWaitingRuns = 2 * QThreadPool::globalInstance()->maxThreadCount();
+
+    bool headerRead = false;
+    PageReadResult headerResult;
+    bool headerRanOut = false;
+    DamageNote damage;
+    bool finished = false;
+
+    // The slab bytes are fed into: null until the first, or the caller's bytes (feedWhole()).
+    std::shared_ptr<char[]> slabOwner;
+    const char *slab = nullptr;
+    qsizetype size = 0;
+    qsizetype slabCapacity = 0;
+    qint64 slabOffset = 0; // of the slab's first byte in the file
+    qsizetype scanned = 0; // in the slab: where the next record starts
+    qsizetype partStart = 0; // in the slab: where the current run's records start
+    qsizetype partRecords = 0; // of the current run in this slab
+    Run run;
+
+    std::deque<Run> runs; // in the order of the file; a deque, so tasks may hold them
+    // Last, so that it waits for the tasks before the runs they read go.
+    TaskQueue tasks;
+};
+
+PageDecoder::PageDecoder()
     : d(std::make_unique<State>())
 {
-    storage.clear();
-    d->decoded.characters = std::move(storage);
 }
 
 PageDecoder::~PageDecoder() = default;
@@ -666,74 +972,74 @@ bool PageDecoder::finished() const
     return d->finished;
 }
 
+char *PageDecoder::room(qsizetype n)
+{
+    if (d->slabOwner == nullptr || d->slabCapacity - d->size < n) {
+        d->newSlab(n);
+    }
+    return d->slabOwner.get() + d->size;
+}
+
+void PageDecoder::commit(qsizetype got, qint64 more)
+{
+    d->commit(got, more);
+}
+
 qsizetype PageDecoder::feed(QByteArrayView bytes, qint64 more)
 {
-    if (d->finished) {
-        return bytes.size();
+    if (!d->finished) {
+        char *to = room(bytes.size());
+        if (!bytes.isEmpty()) {
+            std::memcpy(to, bytes.data(), size_t(bytes.size()));
+        }
+        d->commit(bytes.size(), more);
     }
-    qsizetype used = 0;
-    if (d->offset == 0) {
-        if (bytes.size() < HeaderSize && more > 0) {
-            return 0;
-        }
-        if (bytes.size() < HeaderSize
-            || std::memcmp(bytes.data(), Header, size_t(HeaderSize)) != 0) {
-            d->decoded.result = headerDamage(bytes);
-            d->decoded.ranOut = bytes.size() < HeaderSize;
-            d->finished = true;
-            return bytes.size();
-        }
-        d->decoded.isPageFile = true;
-        d->offset = used = HeaderSize;
+    return bytes.size();
+}
+
+void PageDecoder::feedWhole(QByteArrayView bytes)
+{
+    if (d->slab != nullptr) {
+        feed(bytes, 0);
+        return;
     }
-    ByteInput input(bytes.sliced(used), d->offset, more, d->damage);
-    RecordReader reader(input, &d->shared, &d->packer, d->scratch);
-    QList<TavroChar> &characters = d->decoded.characters;
-    while (!input.atEnd()) {
-        if (!startsRecord(input.peek())) {
-            // No writer makes such a byte; what follows it is not taken for characters.
-            input.note(Damage::NoRecord, 0, uchar(input.peek()));
-            d->finished = true;
-            break;
-        }
-        const qsizetype recordStart = input.consumed();
-        // Each record fills a default-constructed character in place.
-        readRecord(reader, characters.emplaceBack());
-        if (input.wantsMore()) {
-            // The record goes on in the next piece: it is read again from its start.
-            characters.removeLast();
-            input.rewind(recordStart);
-            break;
-        }
-        // A value cut off by the end of the file ends the page here.
-        if (input.failed()) {
-            d->finished = true;
-            break;
-        }
+    d->slab = bytes.data();
+    d->slabCapacity = bytes.size();
+    d->commit(bytes.size(), 0);
+}
+
+PageCodec::DecodedPage PageDecoder::takePage()
+{
+    PageCodec::DecodedPage decoded;
+    if (!d->finished && d->headerRead) {
+        d->endRun(d->scanned, 0, false);
     }
-    used += input.consumed();
-    d->offset += input.consumed();
-    if (more == 0) {
-        d->finished = true;
+    d->tasks.wait();
+    decoded.isPageFile = d->headerRead;
+    for (Run &run : d->runs) {
+        decoded.characters.appendChunk(std::move(run.characters));
     }
-    return d->finished ? bytes.size() : used;
+    if (!decoded.isPageFile) {
+        decoded.result = d->headerResult;
+        decoded.ranOut = d->headerRanOut;
+    } else if (d->damage.kind == Damage::None) {
+        decoded.result.status = PageReadResult::Complete;
+    } else {
+        decoded.result = damaged(d->damage.offset, describeDamage(d->damage.kind, d->damage.value));
+        decoded.ranOut = d->damage.kind == Damage::CutOff || d->damage.kind == Damage::CountPastEnd;
+    }
+    d = std::make_unique<State>();
+    return decoded;
 }
 
 PageCodec::Decoded PageDecoder::take()
 {
-    PageCodec::Decoded decoded = std::move(d->decoded);
-    if (decoded.isPageFile) {
-        if (d->damage.kind == Damage::None) {
-            decoded.result = PageReadResult();
-            decoded.result.status = PageReadResult::Complete;
-        } else {
-            decoded.result
-                = damaged(d->damage.offset, describeDamage(d->damage.kind, d->damage.value));
-            decoded.ranOut
-                = d->damage.kind == Damage::CutOff || d->damage.kind == Damage::CountPastEnd;
-        }
-    }
-    d = std::make_unique<State>();
+    PageCodec::DecodedPage page = takePage();
+    PageCodec::Decoded decoded;
+    decoded.isPageFile = page.isPageFile;
+    decoded.characters = page.characters.takeList();
+    decoded.result = page.result;
+    decoded.ranOut = page.ranOut;
     return decoded;
 }
 

@@ -109,6 +109,9 @@ public:
     // Appends a default-constructed character and returns it, for a reader to fill in.
     TavroChar &emplaceBack();
     void append(const TavroChar &character);
+    // Appends the characters behind the last ones as chunks of their own, uncopied when they
+    // fit one (as the runs a page reader makes do).
+    void appendChunk(Chunk characters) { appendChunked(std::move(characters)); }
     // Inserts the run before index i, 0 <= i <= size().
     void insert(qsizetype i, const Chunk &run);
     void insert(qsizetype i, const TavroChar &character) { insert(i, Chunk { character }); }
