@@ -19,11 +19,15 @@
 #include "taskqueue.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QThreadPool>
 #include <QtEndian>
 
 #include <cstring>
 #include <deque>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <vector>
 
@@ -807,12 +811,52 @@ void readRun(Run &run)
 
 } // namespace
 
-struct PageDecoder::State
+// Bytes of a page as they are fed, in slabs: a run's records may lie in two, so only a
+// record that goes on past a slab's end is carried into the next one. A slab whose runs are
+// read comes back for the next bytes, so a page is read through the few slabs that wait to
+// be read at any time, not through fresh memory for all of its bytes.
+class SlabPool : public std::enable_shared_from_this<SlabPool>
 {
-    // Bytes of the page as they were fed, in slabs of this size; a run's records may lie in
-    // two, so only a record that goes on past a slab's end is carried into the next one.
+public:
     static constexpr qsizetype SlabBytes = 1024 * 1024;
 
+    ~SlabPool()
+    {
+        for (char *slab : m_free) {
+            delete[] slab;
+        }
+    }
+
+    // A slab of SlabBytes, or of `bytes` when it needs more.
+    std::shared_ptr<char[]> take(qsizetype bytes)
+    {
+        if (bytes > SlabBytes) {
+            return std::shared_ptr<char[]>(new char[size_t(bytes)]);
+        }
+        char *slab = nullptr;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (!m_free.empty()) {
+                slab = m_free.back();
+                m_free.pop_back();
+            }
+        }
+        if (slab == nullptr) {
+            slab = new char[size_t(SlabBytes)];
+        }
+        return std::shared_ptr<char[]>(slab, [pool = shared_from_this()](char *unused) {
+            QMutexLocker locker(&pool->m_mutex);
+            pool->m_free.push_back(unused);
+        });
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<char *> m_free;
+};
+
+struct PageDecoder::State
+{
     // Ends the run's part in the slab at `end`, with `more` of the file's bytes behind it.
     void endPart(qsizetype end, qint64 more)
     {
@@ -842,16 +886,15 @@ struct PageDecoder::State
     {
         endPart(scanned, 0);
         const qsizetype carried = size - scanned;
-        const qsizetype capacity = qMax(SlabBytes, carried + n);
-        std::shared_ptr<char[]> fresh(new char[size_t(capacity)]);
+        std::shared_ptr<char[]> fresh = slabs->take(carried + n);
         if (carried > 0) {
             std::memcpy(fresh.get(), slab + scanned, size_t(carried));
         }
+        slabCapacity = qMax(SlabPool::SlabBytes, carried + n);
         slabOwner = std::move(fresh);
         slab = slabOwner.get();
         slabOffset += scanned;
         size = carried;
-        slabCapacity = capacity;
         scanned = 0;
         partStart = 0;
     }
@@ -945,6 +988,7 @@ struct PageDecoder::State
     bool finished = false;
 
     // The slab bytes are fed into: null until the first, or the caller's bytes (feedWhole()).
+    std::shared_ptr<SlabPool> slabs = std::make_shared<SlabPool>();
     std::shared_ptr<char[]> slabOwner;
     const char *slab = nullptr;
     qsizetype size = 0;
@@ -960,9 +1004,31 @@ struct PageDecoder::State
     TaskQueue tasks;
 };
 
+namespace {
+
+// A page is made in many allocations of a few hundred KiB, on several threads. glibc maps
+// those afresh and trims its heaps as soon as a page is freed, so the next page would fault
+// in every byte of its memory again. Allocations up to a glyph block's size come from the
+// heap, and the heap keeps twice that when it is freed: what glibc's own adjustment makes of
+// its thresholds once such a block has been freed, set from the start.
+void keepFreedPagesAtHand()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, GlyphPacker::BlockBytes);
+        mallopt(M_TRIM_THRESHOLD, 2 * GlyphPacker::BlockBytes);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
+}
+
+} // namespace
+
 PageDecoder::PageDecoder()
     : d(std::make_unique<State>())
 {
+    keepFreedPagesAtHand();
 }
 
 PageDecoder::~PageDecoder() = default;
@@ -972,10 +1038,15 @@ bool PageDecoder::finished() const
     return d->finished;
 }
 
-char *PageDecoder::room(qsizetype n)
+char *PageDecoder::room(qsizetype &wanted)
 {
-    if (d->slabOwner == nullptr || d->slabCapacity - d->size < n) {
-        d->newSlab(n);
+    // A slab's last bytes are used as long as they make a read worth its call.
+    constexpr qsizetype SmallestRead = 64 * 1024;
+    const qsizetype left = d->slabOwner == nullptr ? 0 : d->slabCapacity - d->size;
+    if (left < qMin(wanted, SmallestRead)) {
+        d->newSlab(wanted);
+    } else {
+        wanted = qMin(wanted, left);
     }
     return d->slabOwner.get() + d->size;
 }
@@ -988,7 +1059,9 @@ void PageDecoder::commit(qsizetype got, qint64 more)
 qsizetype PageDecoder::feed(QByteArrayView bytes, qint64 more)
 {
     if (!d->finished) {
-        char *to = room(bytes.size());
+        qsizetype n = bytes.size();
+        d->newSlab(n);
+        char *to = d->slabOwner.get() + d->size;
         if (!bytes.isEmpty()) {
             std::memcpy(to, bytes.data(), size_t(bytes.size()));
         }

@@ -75,9 +75,10 @@ public:
     // the file's bytes follow them. A record that goes on in the bytes to come is kept and
     // read once they are there, so every byte counts as used: returns bytes.size().
     qsizetype feed(QByteArrayView bytes, qint64 more);
-    // The same without a copy: room() gives space for up to n bytes, to be read into in
-    // place; commit() then takes the `got` bytes put there, with `more` behind them.
-    char *room(qsizetype n);
+    // The same without a copy: room() gives space to read the next bytes into in place, up
+    // to `wanted` of them (set to how many fit, at least one); commit() then takes the `got`
+    // bytes put there, with `more` of the file's bytes behind them.
+    char *room(qsizetype &wanted);
     void commit(qsizetype got, qint64 more);
     // The whole of a page's bytes as the only feed, without a copy: the bytes must stay as
     // they are until take().

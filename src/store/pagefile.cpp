@@ -51,8 +51,9 @@ FileRead decodeFile(QFile &file)
             }
             continue;
         }
-        const qint64 wanted = qMin(PieceSize, unread);
-        const qint64 length = wanted > 0 ? file.read(decoder.room(qsizetype(wanted)), wanted) : 0;
+        qsizetype wanted = qsizetype(qMin(PieceSize, unread));
+        char *room = wanted > 0 ? decoder.room(wanted) : nullptr;
+        const qint64 length = wanted > 0 ? file.read(room, wanted) : 0;
         if (length <= 0) {
             // The end, or the file shrank since it was opened, or cannot be read.
             if (length < 0) {
