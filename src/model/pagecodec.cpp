@@ -597,7 +597,7 @@ struct PlainRecord
     quint32 bits = 0; // connection bits of a Stroke
 };
 
-PlainRecord plainRecord(const char *bytes, qint64 left)
+inline PlainRecord plainRecord(const char *bytes, qint64 left)
 {
     if (left < 7) {
         return {};
@@ -631,7 +631,7 @@ PlainRecord plainRecord(const char *bytes, qint64 left)
 
 // About what the glyph of a record takes packed: exact for a narrow glyph of a plain record,
 // and for any other record twice its bytes, as much as its glyph may take.
-qint64 packedBytesOf(const char *bytes, const PlainRecord &plain, qsizetype recordBytes)
+inline qint64 packedBytesOf(const char *bytes, const PlainRecord &plain, qsizetype recordBytes)
 {
     if (plain.size == 0) {
         return 2 * qint64(recordBytes) + GlyphBlock::Alignment;
@@ -903,44 +903,68 @@ struct PageDecoder::State
     // damage and ends a run at every chunk of records, exactly as the reader would read them.
     void scan(qint64 more)
     {
+        while (!finished) {
+            // Plain records, the most of any page, are stepped over in a tight loop.
+            const char *at = slab + scanned;
+            const char *const end = slab + size;
+            const qsizetype before = run.records;
+            qsizetype records = before;
+            qint64 packedBytes = run.packedBytes;
+            while (records < TavroCharList::ChunkSize) {
+                const PlainRecord plain = plainRecord(at, end - at);
+                if (plain.size == 0) {
+                    break;
+                }
+                packedBytes += packedBytesOf(at, plain, plain.size);
+                at += plain.size;
+                ++records;
+            }
+            run.records = records;
+            run.packedBytes = packedBytes;
+            partRecords += records - before;
+            scanned = at - slab;
+            if (records == TavroCharList::ChunkSize) {
+                endRun(scanned, 0, true);
+            } else if (scanned == size || !scanRecord(more)) {
+                return;
+            }
+        }
+    }
+
+    // One record that is not plain, read the general way from `scanned`: damage, a record
+    // that goes on in the bytes to come, fields in another order. False when the page ended
+    // or the record needs more bytes.
+    bool scanRecord(qint64 more)
+    {
         ByteInput input(QByteArrayView(slab + scanned, size - scanned), slabOffset + scanned, more,
                         damage);
+        if (!startsRecord(input.peek())) {
+            // No writer makes such a byte; what follows it is not taken for characters.
+            input.note(Damage::NoRecord, 0, uchar(input.peek()));
+            finished = true;
+            return false;
+        }
         GlyphScratch unused;
         RecordReader skipper(input, nullptr, nullptr, unused, RecordReader::Skip);
         TavroChar ignored;
-        while (!input.atEnd()) {
-            if (!startsRecord(input.peek())) {
-                // No writer makes such a byte; what follows it is not taken for characters.
-                input.note(Damage::NoRecord, 0, uchar(input.peek()));
-                finished = true;
-                break;
-            }
-            const qsizetype recordStart = input.consumed();
-            const char *bytes = input.here();
-            const PlainRecord plain = plainRecord(bytes, input.left());
-            if (plain.size > 0) {
-                input.advance(plain.size);
-            } else {
-                readRecord(skipper, ignored);
-                if (input.wantsMore()) {
-                    // The record goes on in the bytes to come: it is read again from its start.
-                    input.rewind(recordStart);
-                    break;
-                }
-            }
-            run.packedBytes += packedBytesOf(bytes, plain, input.consumed() - recordStart);
-            ++run.records;
-            ++partRecords;
-            // A value cut off by the end of the file ends the page here.
-            if (input.failed()) {
-                finished = true;
-                break;
-            }
-            if (run.records == TavroCharList::ChunkSize) {
-                endRun(scanned + input.consumed(), 0, true);
-            }
+        readRecord(skipper, ignored);
+        if (input.wantsMore()) {
+            // The record goes on in the bytes to come: it is read again from its start.
+            return false;
         }
+        run.packedBytes += packedBytesOf(slab + scanned, PlainRecord(), input.consumed());
+        ++run.records;
+        ++partRecords;
         scanned += input.consumed();
+        // A value cut off by the end of the file ends the page here.
+        if (input.failed()) {
+            finished = true;
+            return false;
+        }
+        if (run.records == TavroCharList::ChunkSize) {
+            endRun(scanned, 0, true);
+        }
+        return true;
     }
 
     // Takes the `got` bytes after `size` as fed, with `more` of the file's bytes behind them.
@@ -1079,6 +1103,20 @@ void PageDecoder::feedWhole(QByteArrayView bytes)
     d->slab = bytes.data();
     d->slabCapacity = bytes.size();
     d->commit(bytes.size(), 0);
+}
+
+void PageDecoder::freeMeanwhile(TavroCharList characters)
+{
+    // A few chunks a task: enough to be worth one, and as many tasks as there are threads.
+    constexpr qsizetype ChunksPerTask = 8;
+    QList<TavroCharList::Chunk> chunks = characters.takeChunks();
+    for (qsizetype from = 0; from < chunks.size(); from += ChunksPerTask) {
+        QList<TavroCharList::Chunk> some;
+        for (qsizetype k = from; k < qMin(from + ChunksPerTask, chunks.size()); ++k) {
+            some.append(std::move(chunks[k]));
+        }
+        d->tasks.add([some = std::move(some)]() mutable { some.clear(); });
+    }
 }
 
 PageCodec::DecodedPage PageDecoder::takePage()

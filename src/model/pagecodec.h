@@ -83,6 +83,9 @@ public:
     // The whole of a page's bytes as the only feed, without a copy: the bytes must stay as
     // they are until take().
     void feedWhole(QByteArrayView bytes);
+    // Frees these characters (of a page read before, shared with nothing) on the pool's
+    // threads while the page is read.
+    void freeMeanwhile(TavroCharList characters);
     // True once the page has ended: damage found, or the last byte fed.
     bool finished() const;
     // What was read, once every character is made; the decoder starts afresh.

@@ -118,6 +118,8 @@ public:
     // Removes n characters from index i on; the range must lie inside the list.
     void remove(qsizetype i, qsizetype n);
     void removeAt(qsizetype i) { remove(i, 1); }
+    // Hands over the chunks and leaves the list empty.
+    QList<Chunk> takeChunks();
     // The n characters from index i on, as one plain list.
     Chunk mid(qsizetype i, qsizetype n) const;
     // All characters as one plain list; without a copy when they are one chunk.

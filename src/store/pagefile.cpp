@@ -26,11 +26,12 @@ struct FileRead
 // Feeds the open file to the decoder in pieces, read straight into the decoder's buffers, up
 // to where the file ended when it was opened, so a file that grows meanwhile does not make
 // the read run on. A file that tells no size is read whole first, within UnsizedFileLimit.
-FileRead decodeFile(QFile &file)
+FileRead decodeFile(QFile &file, TavroCharList previous)
 {
     FileRead read;
     const qint64 size = file.size();
     PageDecoder decoder;
+    decoder.freeMeanwhile(std::move(previous));
     const bool sized = size > 0;
     qint64 unread = sized ? size : UnsizedFileLimit;
     QByteArray unsized; // a file that tells no size, up to its end
@@ -86,9 +87,11 @@ bool loadPageFile(TavroDocument &document, const QString &path, PageReadResult *
         }
         return false;
     }
-    // The previous page goes first, so the new one is made in the memory it leaves.
+    // The previous page is freed while the file is read, so the new one is made in the
+    // memory it leaves.
+    TavroCharList previous = document.characters();
     document.reset();
-    FileRead fileRead = decodeFile(file);
+    FileRead fileRead = decodeFile(file, std::move(previous));
     PageCodec::DecodedPage &decoded = fileRead.decoded;
     read = decoded.result;
     // A failed read looks like a file cut short; the system's words say what happened.
