@@ -899,6 +899,15 @@ struct PageDecoder::State
         partStart = 0;
     }
 
+    // A run is a chunk of records; in the file's last bytes it is a smaller part of one, so
+    // that the last runs, which everything waits for, are read on every thread at once.
+    qsizetype runLimit(qsizetype filled, qint64 more) const
+    {
+        constexpr qint64 LastBytes = 2 * 1024 * 1024;
+        constexpr qsizetype LastRunRecords = TavroCharList::ChunkSize / 8;
+        return (filled - scanned) + more < LastBytes ? LastRunRecords : TavroCharList::ChunkSize;
+    }
+
     // The first pass over the bytes from `scanned` on: finds where records end, notes the
     // damage and ends a run at every chunk of records, exactly as the reader would read them.
     void scan(qint64 more)
@@ -908,9 +917,10 @@ struct PageDecoder::State
             const char *at = slab + scanned;
             const char *const end = slab + size;
             const qsizetype before = run.records;
+            const qsizetype limit = runLimit(size, more);
             qsizetype records = before;
             qint64 packedBytes = run.packedBytes;
-            while (records < TavroCharList::ChunkSize) {
+            while (records < limit) {
                 const PlainRecord plain = plainRecord(at, end - at);
                 if (plain.size == 0) {
                     break;
@@ -923,7 +933,7 @@ struct PageDecoder::State
             run.packedBytes = packedBytes;
             partRecords += records - before;
             scanned = at - slab;
-            if (records == TavroCharList::ChunkSize) {
+            if (records >= limit) {
                 endRun(scanned, 0, true);
             } else if (scanned == size || !scanRecord(more)) {
                 return;
@@ -961,7 +971,7 @@ struct PageDecoder::State
             finished = true;
             return false;
         }
-        if (run.records == TavroCharList::ChunkSize) {
+        if (run.records >= runLimit(size, more)) {
             endRun(scanned, 0, true);
         }
         return true;
