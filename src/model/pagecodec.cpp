@@ -899,13 +899,15 @@ struct PageDecoder::State
         partStart = 0;
     }
 
-    // A run is a chunk of records; in the file's last bytes it is a smaller part of one, so
-    // that the last runs, which everything waits for, are read on every thread at once.
+    // A run is a chunk of records; in the last bytes of a long file it is a smaller part of
+    // one, so that the last runs, which everything waits for, are read on every thread at
+    // once. A page of one chunk stays one chunk.
     qsizetype runLimit(qsizetype filled, qint64 more) const
     {
         constexpr qint64 LastBytes = 2 * 1024 * 1024;
         constexpr qsizetype LastRunRecords = TavroCharList::ChunkSize / 8;
-        return (filled - scanned) + more < LastBytes ? LastRunRecords : TavroCharList::ChunkSize;
+        const bool last = (filled - scanned) + more < LastBytes && slabOffset + scanned > LastBytes;
+        return last ? LastRunRecords : TavroCharList::ChunkSize;
     }
 
     // The first pass over the bytes from `scanned` on: finds where records end, notes the
