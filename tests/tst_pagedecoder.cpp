@@ -68,11 +68,6 @@ QByteArray longPage(int characters)
     return bytes;
 }
 
-struct Reference
-{
-    QList<TavroChar> characters;
-};
-
 // The page read one record at a time by the codec's own record reader.
 QList<TavroChar> readRecordByRecord(const QByteArray &bytes)
 {

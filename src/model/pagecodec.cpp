@@ -820,39 +820,33 @@ class SlabPool : public std::enable_shared_from_this<SlabPool>
 public:
     static constexpr qsizetype SlabBytes = 1024 * 1024;
 
-    ~SlabPool()
-    {
-        for (char *slab : m_free) {
-            delete[] slab;
-        }
-    }
-
     // A slab of SlabBytes, or of `bytes` when it needs more.
     std::shared_ptr<char[]> take(qsizetype bytes)
     {
         if (bytes > SlabBytes) {
             return std::shared_ptr<char[]>(new char[size_t(bytes)]);
         }
-        char *slab = nullptr;
+        std::unique_ptr<char[]> slab;
         {
             QMutexLocker locker(&m_mutex);
             if (!m_free.empty()) {
-                slab = m_free.back();
+                slab = std::move(m_free.back());
                 m_free.pop_back();
             }
         }
         if (slab == nullptr) {
-            slab = new char[size_t(SlabBytes)];
+            slab.reset(new char[size_t(SlabBytes)]);
         }
-        return std::shared_ptr<char[]>(slab, [pool = shared_from_this()](char *unused) {
+        // Given back rather than freed; the pool lives as long as any of its slabs.
+        return std::shared_ptr<char[]>(slab.release(), [pool = shared_from_this()](char *unused) {
             QMutexLocker locker(&pool->m_mutex);
-            pool->m_free.push_back(unused);
+            pool->m_free.emplace_back(unused);
         });
     }
 
 private:
     QMutex m_mutex;
-    std::vector<char *> m_free;
+    std::vector<std::unique_ptr<char[]>> m_free;
 };
 
 struct PageDecoder::State
