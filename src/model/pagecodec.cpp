@@ -595,6 +595,8 @@ struct PlainRecord
     qsizetype size = 0; // 0: not such a record, read it the general way
     quint32 count = 0; // points of a Stroke, bytes of a Text
     quint32 bits = 0; // connection bits of a Stroke
+    // What its glyph takes packed, when it is narrow (see packedBytesOf()).
+    qint64 packedBytes = 0;
 };
 
 inline PlainRecord plainRecord(const char *bytes, qint64 left)
@@ -616,7 +618,10 @@ inline PlainRecord plainRecord(const char *bytes, qint64 left)
         if (end + 1 > left || bytes[end] != RecordEnd) {
             return {};
         }
-        return { qsizetype(end + 1), n, m };
+        const bool wide = n > 65535 || m > 65535;
+        const qint64 entry = n == 0 && m == 0 ? 0 : PackedGlyph::entryBytes(n, m, wide);
+        constexpr qint64 Alignment = GlyphBlock::Alignment;
+        return { qsizetype(end + 1), n, m, (entry + Alignment - 1) / Alignment * Alignment };
     }
     if (bytes[0] != TextMarker || bytes[1] != TextField) {
         return {};
@@ -626,22 +631,14 @@ inline PlainRecord plainRecord(const char *bytes, qint64 left)
     if ((count != NullStringCount && count % 2 != 0) || end + 1 > left || bytes[end] != RecordEnd) {
         return {};
     }
-    return { qsizetype(end + 1), count, 0 };
+    return { qsizetype(end + 1), count, 0, 0 };
 }
 
 // About what the glyph of a record takes packed: exact for a narrow glyph of a plain record,
 // and for any other record twice its bytes, as much as its glyph may take.
-inline qint64 packedBytesOf(const char *bytes, const PlainRecord &plain, qsizetype recordBytes)
+inline qint64 packedBytesOf(const PlainRecord &plain, qsizetype recordBytes)
 {
-    if (plain.size == 0) {
-        return 2 * qint64(recordBytes) + GlyphBlock::Alignment;
-    }
-    if (bytes[0] != StrokeMarker || (plain.count == 0 && plain.bits == 0)) {
-        return 0;
-    }
-    const bool wide = plain.count > 65535 || plain.bits > 65535;
-    const qint64 entry = PackedGlyph::entryBytes(plain.count, plain.bits, wide);
-    return (entry + GlyphBlock::Alignment - 1) / GlyphBlock::Alignment * GlyphBlock::Alignment;
+    return plain.size > 0 ? plain.packedBytes : 2 * qint64(recordBytes) + GlyphBlock::Alignment;
 }
 
 // Fills the character from a plain record, as readRecord() would; fileLeft is how many bytes
@@ -921,7 +918,7 @@ struct PageDecoder::State
                 if (plain.size == 0) {
                     break;
                 }
-                packedBytes += packedBytesOf(at, plain, plain.size);
+                packedBytes += plain.packedBytes;
                 at += plain.size;
                 ++records;
             }
@@ -958,7 +955,7 @@ struct PageDecoder::State
             // The record goes on in the bytes to come: it is read again from its start.
             return false;
         }
-        run.packedBytes += packedBytesOf(slab + scanned, PlainRecord(), input.consumed());
+        run.packedBytes += packedBytesOf(PlainRecord(), input.consumed());
         ++run.records;
         ++partRecords;
         scanned += input.consumed();
