@@ -12,7 +12,7 @@ GlyphPacker::Place GlyphPacker::place(qsizetype bytes, qint64 fileLeft)
     if (!m_block || m_block->left() < aligned) {
         qint64 limit = 2 * fileLeft;
         if (m_expected >= 0) {
-            limit = qMin(limit, qMax(m_expected, SmallestUnexpectedBlock));
+            limit = qMin(limit, m_expected > 0 ? m_expected : SmallestUnexpectedBlock);
         }
         const qint64 capacity = qBound(qint64(bytes), limit, qint64(BlockBytes));
         m_block = GlyphBlock::create(qMax(qsizetype(capacity), aligned));
