@@ -1,10 +1,19 @@
 #include "taskqueue.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThreadPool>
 #include <QWaitCondition>
 
 #include <deque>
+#include <thread>
+
+namespace {
+
+// How long a helper with nothing to do waits for another task before it ends.
+constexpr qint64 LingerNanoseconds = 200 * 1000;
+
+} // namespace
 
 struct TaskQueue::Shared
 {
@@ -30,6 +39,12 @@ struct TaskQueue::Shared
         if (running == 0 && tasks.empty()) {
             idle.wakeAll();
         }
+    }
+
+    bool hasTasks() const
+    {
+        QMutexLocker locker(&mutex);
+        return !tasks.empty();
     }
 
     mutable QMutex mutex;
@@ -65,11 +80,24 @@ void TaskQueue::add(std::function<void()> task, bool help)
     // then finds nothing to do.
     pool->start([shared = m_shared] {
         std::function<void()> next;
-        while (shared->take(next)) {
-            shared->run(next);
+        for (;;) {
+            if (shared->take(next)) {
+                shared->run(next);
+                continue;
+            }
+            // Tasks often come a few tens of microseconds apart: a helper that stays a
+            // moment takes the next one without a thread being woken for it.
+            QElapsedTimer idle;
+            idle.start();
+            while (!shared->hasTasks() && idle.nsecsElapsed() < LingerNanoseconds) {
+                std::this_thread::yield();
+            }
+            QMutexLocker locker(&shared->mutex);
+            if (shared->tasks.empty()) {
+                --shared->helpers;
+                return;
+            }
         }
-        QMutexLocker locker(&shared->mutex);
-        --shared->helpers;
     });
 }
 
