@@ -22,9 +22,18 @@ public:
 
     // Room for an entry of `bytes`; `fileLeft` is how many bytes the file still holds.
     Place place(qsizetype bytes, qint64 fileLeft);
+    // The entries still to come need about this many bytes (a reader that has counted them
+    // says so): blocks are made no larger, so a page read in many parts, each with a packer
+    // of its own, leaves no block mostly unused. Once they have had that much, blocks are
+    // sized as without it.
+    void expect(qint64 bytes) { m_expected = bytes; }
 
 private:
+    // Smallest block made once the expected bytes are used up.
+    static constexpr qint64 SmallestUnexpectedBlock = 64 * 1024;
+
     QExplicitlySharedDataPointer<GlyphBlock> m_block;
+    qint64 m_expected = -1; // unknown
 };
 
 #endif // GLYPHPACKER_H

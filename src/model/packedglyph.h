@@ -68,11 +68,17 @@ public:
         return (HeaderNumbers + 2 * points) * numberSize(wide) + (bits + 7) / 8;
     }
     static Box boxOf(const QPoint *points, qsizetype n);
+    // The same for points as a page file holds them: x and y of each as 4-byte big-endian
+    // ints, 8n bytes.
+    static Box boxOfFileBytes(const char *points, qsizetype n);
 
     // Writes the entry for these points and bits (bitCount bits in QBitArray's order) to
     // `entry`, which holds entryBytes() bytes.
     static void write(char *entry, bool wide, const Box &box, const QPoint *points, qsizetype n,
                       const char *bits, qsizetype bitCount);
+    // The same from points as a page file holds them (see boxOfFileBytes()).
+    static void writeFromFileBytes(char *entry, bool wide, const Box &box, const char *points,
+                                   qsizetype n, const char *bits, qsizetype bitCount);
 
 private:
     static constexpr qsizetype HeaderNumbers = 6;

@@ -16,11 +16,19 @@
 #include "pagecodec.h"
 
 #include "glyphpacker.h"
+#include "taskqueue.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <cstring>
+#include <deque>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <memory>
 #include <vector>
 
 namespace {
@@ -169,6 +177,9 @@ public:
     // The offset in the file of the next byte to be read.
     qint64 offset() const { return m_fileOffset + consumed(); }
     char peek() const { return *m_next; }
+    const char *here() const { return m_next; }
+    // Steps over n bytes the caller has found to lie in the piece.
+    void advance(qsizetype n) { m_next += n; }
 
     // Goes back to an earlier place in the piece, to read a record again with more bytes.
     void rewind(qsizetype consumed)
@@ -299,6 +310,24 @@ public:
     QHash<ShortKey, QString> texts;
 };
 
+// count bytes of UTF-16, more significant byte first; an odd last byte is dropped.
+QString decodeString(const char *bytes, quint32 count)
+{
+    QString result(qsizetype(count / 2), Qt::Uninitialized);
+    qFromBigEndian<quint16>(bytes, result.size(), result.data());
+    return result;
+}
+
+// The text of count bytes (not the null string's count), shared through `shared` when short.
+QString textOf(const char *bytes, quint32 count, SharedValues *shared)
+{
+    if (shared != nullptr && count <= SharedValues::MaximumBytes) {
+        return SharedValues::shared(shared->texts, ShortKey(count, bytes, qsizetype(count)),
+                                    [&] { return decodeString(bytes, count); });
+    }
+    return decodeString(bytes, count);
+}
+
 // A glyph's points, their box and its connection bits as they are read, before they are
 // packed. It outlives the pieces a page is fed in, and its buffers only grow, so that
 // reading a glyph allocates nothing once one as large was read.
@@ -326,19 +355,26 @@ struct GlyphScratch
 
 // Reads the values of one record from the input. Every read checks the bytes left before
 // it allocates; a value cut off by the end of the input returns false, which ends the record.
+// A reader that makes no values takes the same bytes with the same checks and only skips
+// them: it finds where records end and what damage the page holds, for a fast first pass.
 class RecordReader
 {
 public:
+    enum Values { Make, Skip };
+
     // shared and packer may be null: nothing is shared then, and every glyph is packed into
     // a block of its own.
-    RecordReader(ByteInput &input, SharedValues *shared, GlyphPacker *packer, GlyphScratch &scratch)
+    RecordReader(ByteInput &input, SharedValues *shared, GlyphPacker *packer, GlyphScratch &scratch,
+                 Values values = Make)
         : m_input(input)
         , m_shared(shared)
         , m_packer(packer)
         , m_scratch(scratch)
+        , m_makesValues(values == Make)
     {
     }
 
+    bool makesValues() const { return m_makesValues; }
     GlyphPacker *packer() const { return m_packer; }
     GlyphScratch &scratch() { return m_scratch; }
     // The bytes the file holds after what was read.
@@ -380,11 +416,8 @@ public:
             // The rest of the value is in the next piece.
             return false;
         }
-        if (m_shared != nullptr && count <= SharedValues::MaximumBytes) {
-            text = SharedValues::shared(m_shared->texts, ShortKey(count, bytes, qsizetype(count)),
-                                        [&] { return decodeString(bytes, count); });
-        } else {
-            text = decodeString(bytes, count);
+        if (m_makesValues) {
+            text = textOf(bytes, count, m_shared);
         }
         return true;
     }
@@ -404,6 +437,9 @@ public:
         if (bytes == nullptr) {
             // The rest of the value is in the next piece.
             return false;
+        }
+        if (!m_makesValues) {
+            return true;
         }
         // The file holds the n points, so the buffer grows no larger than the file.
         GlyphScratch::Points &incoming = m_scratch.incomingPoints;
@@ -450,6 +486,9 @@ public:
             // The rest of the value is in the next piece.
             return false;
         }
+        if (!m_makesValues) {
+            return true;
+        }
         GlyphScratch::Bits &incoming = m_scratch.incomingBits;
         if (qint64(incoming.buffer.size()) < byteCount) {
             incoming.buffer.resize(size_t(byteCount));
@@ -473,18 +512,11 @@ private:
         return true;
     }
 
-    // count bytes of UTF-16, more significant byte first; an odd last byte is dropped.
-    static QString decodeString(const char *bytes, quint32 count)
-    {
-        QString result(qsizetype(count / 2), Qt::Uninitialized);
-        qFromBigEndian<quint16>(bytes, result.size(), result.data());
-        return result;
-    }
-
     ByteInput &m_input;
     SharedValues *m_shared;
     GlyphPacker *m_packer;
     GlyphScratch &m_scratch;
+    const bool m_makesValues;
 };
 
 // Reads the fields of a Stroke record up to its first non-field byte.
@@ -511,7 +543,7 @@ void readStrokeFields(RecordReader &reader, TavroChar &character)
             break;
         }
     }
-    if (reader.wantsMore()) {
+    if (reader.wantsMore() || !reader.makesValues()) {
         // Packed only once the whole record is there, so a record read twice takes no room.
         return;
     }
@@ -530,7 +562,7 @@ void readTextFields(RecordReader &reader, TavroChar &character)
             break;
         }
     }
-    if (!reader.wantsMore()) {
+    if (!reader.wantsMore() && reader.makesValues()) {
         character.setText(text);
     }
 }
@@ -552,6 +584,89 @@ void readRecord(RecordReader &reader, TavroChar &character)
         character.setKind(TavroChar::Text);
         readTextFields(reader, character);
     }
+}
+
+// A record laid out as every writer lays it out ('H' 'H' height 'P' points 'C' bits 'E', or
+// 'S' 'T' text 'E' with an even count), whole within the bytes at hand. Such a record holds
+// no damage and the general reader takes exactly its bytes, so it can be stepped over or
+// read straight from the file's bytes.
+struct PlainRecord
+{
+    qsizetype size = 0; // 0: not such a record, read it the general way
+    quint32 count = 0; // points of a Stroke, bytes of a Text
+    quint32 bits = 0; // connection bits of a Stroke
+    // What its glyph takes packed, when it is narrow (see packedBytesOf()).
+    qint64 packedBytes = 0;
+};
+
+inline PlainRecord plainRecord(const char *bytes, qint64 left)
+{
+    if (left < 7) {
+        return {};
+    }
+    if (bytes[0] == StrokeMarker) {
+        if (bytes[1] != HeightField || bytes[6] != PointsField || left < 11) {
+            return {};
+        }
+        const quint32 n = qFromBigEndian<quint32>(bytes + 7);
+        const qint64 connections = 11 + qint64(n) * 8;
+        if (connections + 5 > left || bytes[connections] != ConnectionsField) {
+            return {};
+        }
+        const quint32 m = qFromBigEndian<quint32>(bytes + connections + 1);
+        const qint64 end = connections + 5 + (qint64(m) + 7) / 8;
+        if (end + 1 > left || bytes[end] != RecordEnd) {
+            return {};
+        }
+        const bool wide = n > 65535 || m > 65535;
+        const qint64 entry = n == 0 && m == 0 ? 0 : PackedGlyph::entryBytes(n, m, wide);
+        constexpr qint64 Alignment = GlyphBlock::Alignment;
+        return { qsizetype(end + 1), n, m, (entry + Alignment - 1) / Alignment * Alignment };
+    }
+    if (bytes[0] != TextMarker || bytes[1] != TextField) {
+        return {};
+    }
+    const quint32 count = qFromBigEndian<quint32>(bytes + 2);
+    const qint64 end = count == NullStringCount ? 6 : 6 + qint64(count);
+    if ((count != NullStringCount && count % 2 != 0) || end + 1 > left || bytes[end] != RecordEnd) {
+        return {};
+    }
+    return { qsizetype(end + 1), count, 0, 0 };
+}
+
+// About what the glyph of a record takes packed: exact for a narrow glyph of a plain record,
+// and for any other record twice its bytes, as much as its glyph may take.
+inline qint64 packedBytesOf(const PlainRecord &plain, qsizetype recordBytes)
+{
+    return plain.size > 0 ? plain.packedBytes : 2 * qint64(recordBytes) + GlyphBlock::Alignment;
+}
+
+// Fills the character from a plain record, as readRecord() would; fileLeft is how many bytes
+// the file holds after it.
+void readPlainRecord(const char *bytes, const PlainRecord &plain, qint64 fileLeft,
+                     SharedValues &shared, GlyphPacker &packer, TavroChar &character)
+{
+    if (bytes[0] == TextMarker) {
+        character.setKind(TavroChar::Text);
+        if (plain.count != NullStringCount) {
+            character.setText(textOf(bytes + 6, plain.count, &shared));
+        }
+        return;
+    }
+    character.setKind(TavroChar::Stroke);
+    character.setReferenceHeight(qFromBigEndian<qint32>(bytes + 2));
+    const quint32 n = plain.count;
+    const quint32 m = plain.bits;
+    if (n == 0 && m == 0) {
+        return;
+    }
+    const char *points = bytes + 11;
+    const char *bits = points + 8 * qint64(n) + 5;
+    const PackedGlyph::Box box = PackedGlyph::boxOfFileBytes(points, n);
+    const bool wide = !PackedGlyph::fitsNarrow(box, n, m);
+    GlyphPacker::Place place = packer.place(PackedGlyph::entryBytes(n, m, wide), fileLeft);
+    PackedGlyph::writeFromFileBytes(place.block->at(place.offset), wide, box, points, n, bits, m);
+    character.setPackedGlyph(std::move(place.block), place.offset, wide);
 }
 
 PageReadResult damaged(qint64 offset, const QString &reason)
@@ -637,26 +752,310 @@ void PageCodec::appendRecord(QByteArray &bytes, const TavroChar &character)
 PageCodec::Decoded PageCodec::decode(QByteArrayView bytes)
 {
     PageDecoder decoder;
-    decoder.feed(bytes, 0);
+    decoder.feedWhole(bytes);
     return decoder.take();
 }
 
-struct PageDecoder::State
+namespace {
+
+// Records of one run that lie in one slab of the page's bytes.
+struct RunPart
 {
-    PageCodec::Decoded decoded;
-    DamageNote damage;
-    SharedValues shared;
-    GlyphPacker packer;
-    GlyphScratch scratch;
-    qint64 offset = 0; // of the next byte to be fed, in the file
-    bool finished = false;
+    std::shared_ptr<char[]> slab; // keeps the bytes; null for bytes the caller keeps
+    QByteArrayView bytes;
+    qint64 fileOffset = 0;
+    qint64 more = 0; // the file's bytes that followed these when they were found
+    qsizetype records = 0;
 };
 
-PageDecoder::PageDecoder(QList<TavroChar> storage)
+// Up to a chunk of records in a row, found by the first pass over the bytes and made into
+// characters by a task of its own, with a glyph packer and shared texts of its own.
+struct Run
+{
+    std::vector<RunPart> parts;
+    qsizetype records = 0;
+    qint64 packedBytes = 0; // about what its glyphs take packed
+    TavroCharList::Chunk characters;
+};
+
+void readRun(Run &run)
+{
+    SharedValues shared;
+    GlyphPacker packer;
+    packer.expect(run.packedBytes);
+    GlyphScratch scratch;
+    // The first pass has noted the damage already.
+    DamageNote damage;
+    run.characters.reserve(run.records);
+    for (const RunPart &part : run.parts) {
+        ByteInput input(part.bytes, part.fileOffset, part.more, damage);
+        RecordReader reader(input, &shared, &packer, scratch);
+        for (qsizetype i = 0; i < part.records && !input.atEnd() && !input.failed(); ++i) {
+            TavroChar &character = run.characters.emplaceBack();
+            const char *bytes = input.here();
+            const PlainRecord plain = plainRecord(bytes, input.left());
+            if (plain.size > 0) {
+                input.advance(plain.size);
+                readPlainRecord(bytes, plain, input.remaining(), shared, packer, character);
+            } else {
+                readRecord(reader, character);
+            }
+        }
+    }
+    // The slabs go as soon as no run needs them.
+    run.parts = {};
+}
+
+} // namespace
+
+// Bytes of a page as they are fed, in slabs: a run's records may lie in two, so only a
+// record that goes on past a slab's end is carried into the next one. A slab whose runs are
+// read comes back for the next bytes, so a page is read through the few slabs that wait to
+// be read at any time, not through fresh memory for all of its bytes.
+class SlabPool : public std::enable_shared_from_this<SlabPool>
+{
+public:
+    static constexpr qsizetype SlabBytes = 1024 * 1024;
+
+    // A slab of SlabBytes, or of `bytes` when it needs more.
+    std::shared_ptr<char[]> take(qsizetype bytes)
+    {
+        if (bytes > SlabBytes) {
+            return std::shared_ptr<char[]>(new char[size_t(bytes)]);
+        }
+        std::unique_ptr<char[]> slab;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (!m_free.empty()) {
+                slab = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        if (slab == nullptr) {
+            slab.reset(new char[size_t(SlabBytes)]);
+        }
+        // Given back rather than freed; the pool lives as long as any of its slabs.
+        return std::shared_ptr<char[]>(slab.release(), [pool = shared_from_this()](char *unused) {
+            QMutexLocker locker(&pool->m_mutex);
+            pool->m_free.emplace_back(unused);
+        });
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<std::unique_ptr<char[]>> m_free;
+};
+
+struct PageDecoder::State
+{
+    // Ends the run's part in the slab at `end`, with `more` of the file's bytes behind it.
+    void endPart(qsizetype end, qint64 more)
+    {
+        if (partRecords > 0) {
+            run.parts.push_back({ slabOwner, QByteArrayView(slab + partStart, end - partStart),
+                                  slabOffset + partStart, more, partRecords });
+        }
+        partStart = end;
+        partRecords = 0;
+    }
+
+    // Hands the run found so far to a task; `help` false leaves it for take() to read.
+    void endRun(qsizetype end, qint64 more, bool help)
+    {
+        endPart(end, more);
+        if (run.records == 0) {
+            return;
+        }
+        runs.push_back(std::move(run));
+        run = Run();
+        Run *found = &runs.back();
+        tasks.add([found] { readRun(*found); }, help);
+    }
+
+    // A slab with room for n bytes more, holding the bytes not yet found to be whole records.
+    void newSlab(qsizetype n)
+    {
+        endPart(scanned, 0);
+        const qsizetype carried = size - scanned;
+        std::shared_ptr<char[]> fresh = slabs->take(carried + n);
+        if (carried > 0) {
+            std::memcpy(fresh.get(), slab + scanned, size_t(carried));
+        }
+        slabCapacity = qMax(SlabPool::SlabBytes, carried + n);
+        slabOwner = std::move(fresh);
+        slab = slabOwner.get();
+        slabOffset += scanned;
+        size = carried;
+        scanned = 0;
+        partStart = 0;
+    }
+
+    // A run is a chunk of records; in the last bytes of a long file it is a smaller part of
+    // one, so that the last runs, which everything waits for, are read on every thread at
+    // once. A page of one chunk stays one chunk.
+    qsizetype runLimit(qsizetype filled, qint64 more) const
+    {
+        constexpr qint64 LastBytes = 2 * 1024 * 1024;
+        constexpr qsizetype LastRunRecords = TavroCharList::ChunkSize / 8;
+        const bool last = (filled - scanned) + more < LastBytes && slabOffset + scanned > LastBytes;
+        return last ? LastRunRecords : TavroCharList::ChunkSize;
+    }
+
+    // The first pass over the bytes from `scanned` on: finds where records end, notes the
+    // damage and ends a run at every chunk of records, exactly as the reader would read them.
+    void scan(qint64 more)
+    {
+        while (!finished) {
+            // Plain records, the most of any page, are stepped over in a tight loop.
+            const char *at = slab + scanned;
+            const char *const end = slab + size;
+            const qsizetype before = run.records;
+            const qsizetype limit = runLimit(size, more);
+            qsizetype records = before;
+            qint64 packedBytes = run.packedBytes;
+            while (records < limit) {
+                const PlainRecord plain = plainRecord(at, end - at);
+                if (plain.size == 0) {
+                    break;
+                }
+                packedBytes += plain.packedBytes;
+                at += plain.size;
+                ++records;
+            }
+            run.records = records;
+            run.packedBytes = packedBytes;
+            partRecords += records - before;
+            scanned = at - slab;
+            if (records >= limit) {
+                endRun(scanned, 0, true);
+            } else if (scanned == size || !scanRecord(more)) {
+                return;
+            }
+        }
+    }
+
+    // One record that is not plain, read the general way from `scanned`: damage, a record
+    // that goes on in the bytes to come, fields in another order. False when the page ended
+    // or the record needs more bytes.
+    bool scanRecord(qint64 more)
+    {
+        ByteInput input(QByteArrayView(slab + scanned, size - scanned), slabOffset + scanned, more,
+                        damage);
+        if (!startsRecord(input.peek())) {
+            // No writer makes such a byte; what follows it is not taken for characters.
+            input.note(Damage::NoRecord, 0, uchar(input.peek()));
+            finished = true;
+            return false;
+        }
+        GlyphScratch unused;
+        RecordReader skipper(input, nullptr, nullptr, unused, RecordReader::Skip);
+        TavroChar ignored;
+        readRecord(skipper, ignored);
+        if (input.wantsMore()) {
+            // The record goes on in the bytes to come: it is read again from its start.
+            return false;
+        }
+        run.packedBytes += packedBytesOf(PlainRecord(), input.consumed());
+        ++run.records;
+        ++partRecords;
+        scanned += input.consumed();
+        // A value cut off by the end of the file ends the page here.
+        if (input.failed()) {
+            finished = true;
+            return false;
+        }
+        if (run.records >= runLimit(size, more)) {
+            endRun(scanned, 0, true);
+        }
+        return true;
+    }
+
+    // Takes the `got` bytes after `size` as fed, with `more` of the file's bytes behind them.
+    void commit(qsizetype got, qint64 more)
+    {
+        if (finished) {
+            return;
+        }
+        size += got;
+        if (!headerRead) {
+            if (size < HeaderSize && more > 0) {
+                return;
+            }
+            if (size < HeaderSize || std::memcmp(slab, Header, size_t(HeaderSize)) != 0) {
+                headerResult = headerDamage(QByteArrayView(slab, size));
+                headerRanOut = size < HeaderSize;
+                finished = true;
+                return;
+            }
+            headerRead = true;
+            scanned = partStart = HeaderSize;
+        }
+        scan(more);
+        if (more == 0) {
+            finished = true;
+        }
+        if (finished) {
+            // The last run is read by take(), on the thread that waits for it anyway.
+            endRun(size, more, false);
+            return;
+        }
+        // Runs are found faster than they are read when the pool is busy: this thread helps
+        // then, so that the slabs waiting to be read stay few.
+        while (tasks.waiting() > MaximumWaitingRuns) {
+            tasks.runOne();
+        }
+    }
+
+    const int MaximumWaitingRuns = 2 * QThreadPool::globalInstance()->maxThreadCount();
+
+    bool headerRead = false;
+    PageReadResult headerResult;
+    bool headerRanOut = false;
+    DamageNote damage;
+    bool finished = false;
+
+    // The slab bytes are fed into: null until the first, or the caller's bytes (feedWhole()).
+    std::shared_ptr<SlabPool> slabs = std::make_shared<SlabPool>();
+    std::shared_ptr<char[]> slabOwner;
+    const char *slab = nullptr;
+    qsizetype size = 0;
+    qsizetype slabCapacity = 0;
+    qint64 slabOffset = 0; // of the slab's first byte in the file
+    qsizetype scanned = 0; // in the slab: where the next record starts
+    qsizetype partStart = 0; // in the slab: where the current run's records start
+    qsizetype partRecords = 0; // of the current run in this slab
+    Run run;
+
+    std::deque<Run> runs; // in the order of the file; a deque, so tasks may hold them
+    // Last, so that it waits for the tasks before the runs they read go.
+    TaskQueue tasks;
+};
+
+namespace {
+
+// A page is made in many allocations of a few hundred KiB, on several threads. glibc maps
+// those afresh and trims its heaps as soon as a page is freed, so the next page would fault
+// in every byte of its memory again. Allocations up to a glyph block's size come from the
+// heap, and the heap keeps twice that when it is freed: what glibc's own adjustment makes of
+// its thresholds once such a block has been freed, set from the start.
+void keepFreedPagesAtHand()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, GlyphPacker::BlockBytes);
+        mallopt(M_TRIM_THRESHOLD, 2 * GlyphPacker::BlockBytes);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
+}
+
+} // namespace
+
+PageDecoder::PageDecoder()
     : d(std::make_unique<State>())
 {
-    storage.clear();
-    d->decoded.characters = std::move(storage);
+    keepFreedPagesAtHand();
 }
 
 PageDecoder::~PageDecoder() = default;
@@ -666,74 +1065,95 @@ bool PageDecoder::finished() const
     return d->finished;
 }
 
+char *PageDecoder::room(qsizetype &wanted)
+{
+    // A slab's last bytes are used as long as they make a read worth its call.
+    constexpr qsizetype SmallestRead = 64 * 1024;
+    const qsizetype left = d->slabOwner == nullptr ? 0 : d->slabCapacity - d->size;
+    if (left < qMin(wanted, SmallestRead)) {
+        d->newSlab(wanted);
+    } else {
+        wanted = qMin(wanted, left);
+    }
+    return d->slabOwner.get() + d->size;
+}
+
+void PageDecoder::commit(qsizetype got, qint64 more)
+{
+    d->commit(got, more);
+}
+
 qsizetype PageDecoder::feed(QByteArrayView bytes, qint64 more)
 {
-    if (d->finished) {
-        return bytes.size();
+    if (!d->finished) {
+        qsizetype n = bytes.size();
+        d->newSlab(n);
+        char *to = d->slabOwner.get() + d->size;
+        if (!bytes.isEmpty()) {
+            std::memcpy(to, bytes.data(), size_t(bytes.size()));
+        }
+        d->commit(bytes.size(), more);
     }
-    qsizetype used = 0;
-    if (d->offset == 0) {
-        if (bytes.size() < HeaderSize && more > 0) {
-            return 0;
-        }
-        if (bytes.size() < HeaderSize
-            || std::memcmp(bytes.data(), Header, size_t(HeaderSize)) != 0) {
-            d->decoded.result = headerDamage(bytes);
-            d->decoded.ranOut = bytes.size() < HeaderSize;
-            d->finished = true;
-            return bytes.size();
-        }
-        d->decoded.isPageFile = true;
-        d->offset = used = HeaderSize;
+    return bytes.size();
+}
+
+void PageDecoder::feedWhole(QByteArrayView bytes)
+{
+    if (d->slab != nullptr) {
+        feed(bytes, 0);
+        return;
     }
-    ByteInput input(bytes.sliced(used), d->offset, more, d->damage);
-    RecordReader reader(input, &d->shared, &d->packer, d->scratch);
-    QList<TavroChar> &characters = d->decoded.characters;
-    while (!input.atEnd()) {
-        if (!startsRecord(input.peek())) {
-            // No writer makes such a byte; what follows it is not taken for characters.
-            input.note(Damage::NoRecord, 0, uchar(input.peek()));
-            d->finished = true;
-            break;
+    d->slab = bytes.data();
+    d->slabCapacity = bytes.size();
+    d->commit(bytes.size(), 0);
+}
+
+void PageDecoder::freeMeanwhile(TavroCharList characters)
+{
+    // A few chunks a task: enough to be worth one, and as many tasks as there are threads.
+    constexpr qsizetype ChunksPerTask = 8;
+    QList<TavroCharList::Chunk> chunks = characters.takeChunks();
+    for (qsizetype from = 0; from < chunks.size(); from += ChunksPerTask) {
+        QList<TavroCharList::Chunk> some;
+        for (qsizetype k = from; k < qMin(from + ChunksPerTask, chunks.size()); ++k) {
+            some.append(std::move(chunks[k]));
         }
-        const qsizetype recordStart = input.consumed();
-        // Each record fills a default-constructed character in place.
-        readRecord(reader, characters.emplaceBack());
-        if (input.wantsMore()) {
-            // The record goes on in the next piece: it is read again from its start.
-            characters.removeLast();
-            input.rewind(recordStart);
-            break;
-        }
-        // A value cut off by the end of the file ends the page here.
-        if (input.failed()) {
-            d->finished = true;
-            break;
-        }
+        d->tasks.add([some = std::move(some)]() mutable { some.clear(); });
     }
-    used += input.consumed();
-    d->offset += input.consumed();
-    if (more == 0) {
-        d->finished = true;
+}
+
+PageCodec::DecodedPage PageDecoder::takePage()
+{
+    PageCodec::DecodedPage decoded;
+    if (!d->finished && d->headerRead) {
+        d->endRun(d->scanned, 0, false);
     }
-    return d->finished ? bytes.size() : used;
+    d->tasks.wait();
+    decoded.isPageFile = d->headerRead;
+    for (Run &run : d->runs) {
+        decoded.characters.appendChunk(std::move(run.characters));
+    }
+    if (!decoded.isPageFile) {
+        decoded.result = d->headerResult;
+        decoded.ranOut = d->headerRanOut;
+    } else if (d->damage.kind == Damage::None) {
+        decoded.result.status = PageReadResult::Complete;
+    } else {
+        decoded.result = damaged(d->damage.offset, describeDamage(d->damage.kind, d->damage.value));
+        decoded.ranOut = d->damage.kind == Damage::CutOff || d->damage.kind == Damage::CountPastEnd;
+    }
+    d = std::make_unique<State>();
+    return decoded;
 }
 
 PageCodec::Decoded PageDecoder::take()
 {
-    PageCodec::Decoded decoded = std::move(d->decoded);
-    if (decoded.isPageFile) {
-        if (d->damage.kind == Damage::None) {
-            decoded.result = PageReadResult();
-            decoded.result.status = PageReadResult::Complete;
-        } else {
-            decoded.result
-                = damaged(d->damage.offset, describeDamage(d->damage.kind, d->damage.value));
-            decoded.ranOut
-                = d->damage.kind == Damage::CutOff || d->damage.kind == Damage::CountPastEnd;
-        }
-    }
-    d = std::make_unique<State>();
+    PageCodec::DecodedPage page = takePage();
+    PageCodec::Decoded decoded;
+    decoded.isPageFile = page.isPageFile;
+    decoded.characters = page.characters.takeList();
+    decoded.result = page.result;
+    decoded.ranOut = page.ranOut;
     return decoded;
 }
 

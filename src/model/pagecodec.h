@@ -27,18 +27,22 @@ public:
     // Appends the one character's record to bytes.
     static void appendRecord(QByteArray &bytes, const TavroChar &character);
 
-    struct Decoded
+    template<typename Characters>
+    struct DecodedAs
     {
         // False when the bytes do not start with a page file's header: nothing was read.
         bool isPageFile = false;
         // The characters read, as the file holds them: no end marker is added.
-        QList<TavroChar> characters;
+        Characters characters;
         // Complete, or Damaged with the offset and the words for the first damage found.
         PageReadResult result;
         // The damage is that the bytes ran out inside a record or a count: a file cut short
         // by a failed read looks like this.
         bool ranOut = false;
     };
+    using Decoded = DecodedAs<QList<TavroChar>>;
+    // The same with the characters in chunks, as a document keeps them.
+    using DecodedPage = DecodedAs<TavroCharList>;
     // Reads the whole of a page file's bytes.
     static Decoded decode(QByteArrayView bytes);
 
@@ -56,24 +60,37 @@ public:
     static RecordRead decodeRecord(QByteArrayView bytes, TavroChar &character);
 };
 
-// Reads a page file's bytes in pieces, as they come from a file, with no more than a piece
-// and the characters in memory; gives what PageCodec::decode() gives for the whole.
+// Reads a page file's bytes in pieces, as they come from a file, and gives what
+// PageCodec::decode() gives for the whole. A first pass over each piece only finds where
+// records end (and the damage, if any); the records are made into characters a chunk at a
+// time by tasks on the thread pool, while the next pieces are read. Memory holds the
+// characters and the pieces of the bytes whose characters are not yet made.
 class PageDecoder
 {
 public:
-    // The characters go into storage, emptied first: a list that held the previous page
-    // keeps its allocation, so a page loaded over another grows no new one.
-    explicit PageDecoder(QList<TavroChar> storage = {});
+    PageDecoder();
     ~PageDecoder();
 
     // Reads the records in bytes, which follow what was fed before; `more` is how many of
-    // the file's bytes follow them. Returns how many of the bytes were used: the rest
-    // starts a record that goes on in the bytes to come, and is fed again in front of them.
-    // With more == 0, or once the page has ended, every byte counts as used.
+    // the file's bytes follow them. A record that goes on in the bytes to come is kept and
+    // read once they are there, so every byte counts as used: returns bytes.size().
     qsizetype feed(QByteArrayView bytes, qint64 more);
+    // The same without a copy: room() gives space to read the next bytes into in place, up
+    // to `wanted` of them (set to how many fit, at least one); commit() then takes the `got`
+    // bytes put there, with `more` of the file's bytes behind them.
+    char *room(qsizetype &wanted);
+    void commit(qsizetype got, qint64 more);
+    // The whole of a page's bytes as the only feed, without a copy: the bytes must stay as
+    // they are until take().
+    void feedWhole(QByteArrayView bytes);
+    // Frees these characters (of a page read before, shared with nothing) on the pool's
+    // threads while the page is read.
+    void freeMeanwhile(TavroCharList characters);
     // True once the page has ended: damage found, or the last byte fed.
     bool finished() const;
-    // What was read; the decoder starts afresh.
+    // What was read, once every character is made; the decoder starts afresh.
+    PageCodec::DecodedPage takePage();
+    // The same as one plain list.
     PageCodec::Decoded take();
 
 private:

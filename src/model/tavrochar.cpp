@@ -104,6 +104,17 @@ void TavroChar::setStroke(const QPoint *points, qsizetype n, const PackedGlyph::
     m_wide = wide;
 }
 
+void TavroChar::setPackedGlyph(QExplicitlySharedDataPointer<GlyphBlock> block, qsizetype offset,
+                               bool wide)
+{
+    if (m_kind != Stroke) {
+        return;
+    }
+    m_glyph = std::move(block);
+    m_offset = quint32(offset);
+    m_wide = wide;
+}
+
 void TavroChar::setText(const QString &text)
 {
     if (m_kind != Text) {

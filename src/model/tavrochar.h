@@ -67,6 +67,10 @@ public:
     // fileLeft bytes) or, when it is null, into a block of the glyph's own.
     void setStroke(const QPoint *points, qsizetype n, const PackedGlyph::Box &box, const char *bits,
                    qsizetype bitCount, GlyphPacker *packer, qint64 fileLeft = 0);
+    // The glyph as already written at offset in block (see PackedGlyph::write()), for a page
+    // reader that packs it straight from the file; no effect unless the kind is Stroke.
+    void setPackedGlyph(QExplicitlySharedDataPointer<GlyphBlock> block, qsizetype offset,
+                        bool wide);
     // Replace the text; no effect unless the kind is Text.
     void setText(const QString &text);
 

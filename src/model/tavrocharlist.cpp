@@ -138,6 +138,13 @@ void TavroCharList::remove(qsizetype i, qsizetype n)
     }
 }
 
+QList<TavroCharList::Chunk> TavroCharList::takeChunks()
+{
+    QList<Chunk> chunks = std::move(m_chunks);
+    clear();
+    return chunks;
+}
+
 TavroCharList::Chunk TavroCharList::mid(qsizetype i, qsizetype n) const
 {
     Chunk result;

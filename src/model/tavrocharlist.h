@@ -109,12 +109,17 @@ public:
     // Appends a default-constructed character and returns it, for a reader to fill in.
     TavroChar &emplaceBack();
     void append(const TavroChar &character);
+    // Appends the characters behind the last ones as chunks of their own, uncopied when they
+    // fit one (as the runs a page reader makes do).
+    void appendChunk(Chunk characters) { appendChunked(std::move(characters)); }
     // Inserts the run before index i, 0 <= i <= size().
     void insert(qsizetype i, const Chunk &run);
     void insert(qsizetype i, const TavroChar &character) { insert(i, Chunk { character }); }
     // Removes n characters from index i on; the range must lie inside the list.
     void remove(qsizetype i, qsizetype n);
     void removeAt(qsizetype i) { remove(i, 1); }
+    // Hands over the chunks and leaves the list empty.
+    QList<Chunk> takeChunks();
     // The n characters from index i on, as one plain list.
     Chunk mid(qsizetype i, qsizetype n) const;
     // All characters as one plain list; without a copy when they are one chunk.

@@ -108,6 +108,12 @@ void TavroDocument::setCharactersAsRead(QList<TavroChar> characters)
     noteWholesaleChange();
 }
 
+void TavroDocument::setCharactersAsRead(TavroCharList characters)
+{
+    m_chars = std::move(characters);
+    noteWholesaleChange();
+}
+
 bool TavroDocument::ensureEndMarker()
 {
     if (!m_chars.isEmpty() && m_chars.constLast().isEndMarker()) {

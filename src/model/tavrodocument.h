@@ -62,6 +62,7 @@ public:
     // Takes these characters as the whole document exactly as they are, for a page read
     // from a file, which may lack the end marker; ensureEndMarker() adds it.
     void setCharactersAsRead(QList<TavroChar> characters);
+    void setCharactersAsRead(TavroCharList characters);
     // Appends the end marker when the last character is not one (a page file may lack it).
     bool ensureEndMarker();
 

@@ -18,28 +18,43 @@ const qint64 PieceSize = 256 * 1024;
 // end; bytesRead is how far the reads got.
 struct FileRead
 {
-    PageCodec::Decoded decoded;
+    PageCodec::DecodedPage decoded;
     QString readError;
     qint64 bytesRead = 0;
 };
 
-// Feeds the open file to the decoder in pieces, up to where the file ended when it was
-// opened, so a file that grows meanwhile does not make the read run on. A file that tells
-// no size is read whole first, within UnsizedFileLimit.
-FileRead decodeFile(QFile &file, QList<TavroChar> storage)
+// Feeds the open file to the decoder in pieces, read straight into the decoder's buffers, up
+// to where the file ended when it was opened, so a file that grows meanwhile does not make
+// the read run on. A file that tells no size is read whole first, within UnsizedFileLimit.
+FileRead decodeFile(QFile &file, TavroCharList previous)
 {
     FileRead read;
     const qint64 size = file.size();
-    qint64 unread = size > 0 ? size : UnsizedFileLimit;
+    PageDecoder decoder;
+    decoder.freeMeanwhile(std::move(previous));
     const bool sized = size > 0;
-    PageDecoder decoder(std::move(storage));
-    QByteArray pending;
+    qint64 unread = sized ? size : UnsizedFileLimit;
+    QByteArray unsized; // a file that tells no size, up to its end
     while (!decoder.finished()) {
-        const qsizetype start = pending.size();
-        const qint64 wanted = qMin(PieceSize, unread);
-        pending.resize(start + qsizetype(wanted));
-        const qint64 length = wanted > 0 ? file.read(pending.data() + start, wanted) : 0;
-        pending.resize(start + qsizetype(qMax(length, qint64(0))));
+        if (!sized) {
+            const qsizetype start = unsized.size();
+            const qint64 wanted = qMin(PieceSize, unread);
+            unsized.resize(start + qsizetype(wanted));
+            const qint64 length = wanted > 0 ? file.read(unsized.data() + start, wanted) : 0;
+            unsized.resize(start + qsizetype(qMax(length, qint64(0))));
+            if (length < 0) {
+                read.readError = file.errorString();
+            }
+            unread = length <= 0 ? 0 : unread - length;
+            read.bytesRead += qMax(length, qint64(0));
+            if (unread == 0) {
+                decoder.feedWhole(unsized);
+            }
+            continue;
+        }
+        qsizetype wanted = qsizetype(qMin(PieceSize, unread));
+        char *room = wanted > 0 ? decoder.room(wanted) : nullptr;
+        const qint64 length = wanted > 0 ? file.read(room, wanted) : 0;
         if (length <= 0) {
             // The end, or the file shrank since it was opened, or cannot be read.
             if (length < 0) {
@@ -50,13 +65,9 @@ FileRead decodeFile(QFile &file, QList<TavroChar> storage)
             unread -= length;
             read.bytesRead += length;
         }
-        if (!sized && unread > 0) {
-            continue;
-        }
-        const qsizetype used = decoder.feed(pending, unread);
-        pending.remove(0, used);
+        decoder.commit(qsizetype(qMax(length, qint64(0))), unread);
     }
-    read.decoded = decoder.take();
+    read.decoded = decoder.takePage();
     return read;
 }
 
@@ -76,9 +87,12 @@ bool loadPageFile(TavroDocument &document, const QString &path, PageReadResult *
         }
         return false;
     }
-    // The document's own list takes the new characters, so its allocation is reused.
-    FileRead fileRead = decodeFile(file, document.takeCharacters());
-    PageCodec::Decoded &decoded = fileRead.decoded;
+    // The previous page is freed while the file is read, so the new one is made in the
+    // memory it leaves.
+    TavroCharList previous = document.characters();
+    document.reset();
+    FileRead fileRead = decodeFile(file, std::move(previous));
+    PageCodec::DecodedPage &decoded = fileRead.decoded;
     read = decoded.result;
     // A failed read looks like a file cut short; the system's words say what happened.
     if (!fileRead.readError.isEmpty() && (decoded.result.isComplete() || decoded.ranOut)) {
