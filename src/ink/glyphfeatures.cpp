@@ -5,10 +5,15 @@
 
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -31,7 +36,7 @@ const float SteepStroke = 1.5f;
 // The sample columns are worked on this many values at a time, in loops of a fixed length
 // that the compiler turns into vector operations, sums kept apart for each: each column is
 // padded to a whole number of them.
-constexpr int Lanes = 8;
+constexpr int Lanes = 4;
 
 constexpr int padded(int n)
 {
@@ -63,6 +68,54 @@ inline Floats splat(float value)
     return Floats {} + value;
 }
 
+// The value of a where the mask is set, zero elsewhere.
+inline Floats masked(Ints mask, Floats a)
+{
+    Ints bits;
+    std::memcpy(&bits, &a, sizeof(a));
+    bits &= mask;
+    std::memcpy(&a, &bits, sizeof(a));
+    return a;
+}
+
+// a with its sign flipped where b is negative.
+inline Floats signFlipped(Floats a, Floats b)
+{
+    Ints bitsA;
+    Ints bitsB;
+    std::memcpy(&bitsA, &a, sizeof(a));
+    std::memcpy(&bitsB, &b, sizeof(b));
+    bitsA ^= bitsB & std::numeric_limits<qint32>::min();
+    std::memcpy(&a, &bitsA, sizeof(a));
+    return a;
+}
+
+inline Floats magnitude(Floats v)
+{
+    Ints bits;
+    std::memcpy(&bits, &v, sizeof(v));
+    bits &= std::numeric_limits<qint32>::max();
+    std::memcpy(&v, &bits, sizeof(v));
+    return v;
+}
+
+#if defined(__SSE2__)
+// The processor's own instructions: they return b where either is not a number.
+inline Floats smaller(Floats a, Floats b)
+{
+    return _mm_min_ps(a, b);
+}
+
+inline Floats larger(Floats a, Floats b)
+{
+    return _mm_max_ps(a, b);
+}
+
+inline Floats squareRoot(Floats v)
+{
+    return _mm_sqrt_ps(v);
+}
+#else
 inline Floats smaller(Floats a, Floats b)
 {
     return a < b ? a : b;
@@ -73,11 +126,6 @@ inline Floats larger(Floats a, Floats b)
     return a > b ? a : b;
 }
 
-inline Floats magnitude(Floats v)
-{
-    return v < 0 ? -v : v;
-}
-
 inline Floats squareRoot(Floats v)
 {
     Floats root;
@@ -86,6 +134,7 @@ inline Floats squareRoot(Floats v)
     }
     return root;
 }
+#endif
 
 inline float sum(Floats v)
 {
@@ -127,8 +176,9 @@ class GlyphShape
 public:
     static GlyphShape &forThisThread()
     {
-        thread_local GlyphShape shape;
-        return shape;
+        // Kept apart from the thread's own storage, whose addresses cost a call to find.
+        thread_local const std::unique_ptr<GlyphShape> shape = std::make_unique<GlyphShape>();
+        return *shape;
     }
 
     // Takes the glyph's path in and returns how many samples its features have, 0 when the
@@ -330,6 +380,11 @@ void GlyphShape::resample()
     const float *unitX = m_unitX.data();
     const float *unitY = m_unitY.data();
     const quint8 *drawn = m_drawn.data();
+    float *sampleX = m_sampleX;
+    float *sampleY = m_sampleY;
+    float *sampleUnitX = m_sampleUnitX;
+    float *sampleUnitY = m_sampleUnitY;
+    float *sampleDrawn = m_sampleDrawn;
     for (int i = 0; i < segmentCount; ++i) {
         const float fromX = x[i];
         const float fromY = y[i];
@@ -341,17 +396,17 @@ void GlyphShape::resample()
         do {
             for (int h = k; h < k + Lanes; h += Width) {
                 const Floats t = smaller(numbers(h) * step, splat(totalLength)) - startsAt;
-                store(m_sampleX + h, fromX + t * alongX);
-                store(m_sampleY + h, fromY + t * alongY);
-                store(m_sampleUnitX + h, splat(alongX));
-                store(m_sampleUnitY + h, splat(alongY));
-                store(m_sampleDrawn + h, splat(isDrawn));
+                store(sampleX + h, fromX + t * alongX);
+                store(sampleY + h, fromY + t * alongY);
+                store(sampleUnitX + h, splat(alongX));
+                store(sampleUnitY + h, splat(alongY));
+                store(sampleDrawn + h, splat(isDrawn));
             }
             k += Lanes;
         } while (k < first[i + 1]);
     }
     // The padding that the sums and the steps read.
-    for (float *column : { m_sampleX, m_sampleY, m_sampleUnitX, m_sampleUnitY, m_sampleDrawn }) {
+    for (float *column : { sampleX, sampleY, sampleUnitX, sampleUnitY, sampleDrawn }) {
         std::fill(column + count, column + padded(count) + 1, 0.0f);
     }
 }
@@ -414,9 +469,9 @@ float GlyphShape::normalise(InkSample *samples)
         // falls, so the sign of its rise is that of dy.
         const Ints steep
             = (magnitude(dy) > SteepStroke * magnitude(dx)) & (numbers(k) < float(steps));
-        const Floats weight = steep ? load(sampleDrawn + k) : Floats {};
+        const Floats weight = masked(steep, load(sampleDrawn + k));
         laneRise += weight * magnitude(dy);
-        laneRun += weight * (dy < 0 ? -dx : dx);
+        laneRun += weight * signFlipped(dx, dy);
     }
     const float steepRise = sum(laneRise);
     const float steepRun = sum(laneRun);
@@ -442,6 +497,7 @@ float GlyphShape::normalise(InkSample *samples)
     const float positionScaleY = scaleY * InkSample::PositionScale;
     const float *sampleUnitX = m_sampleUnitX;
     const float *sampleUnitY = m_sampleUnitY;
+    quint32 *packedSamples = m_packed;
     for (int k = 0; k < blocks; k += Width) {
         const Floats x = load(sampleX + k) - meanX;
         const Floats y = load(sampleY + k) - meanY;
@@ -455,17 +511,16 @@ float GlyphShape::normalise(InkSample *samples)
         const Floats norm = squareRoot(dirX * dirX + dirY * dirY);
         // Full length on a trace, half in the air; nothing for a direction that vanished.
         const Floats length = float(InkSample::DirectionScale / 2) * (1.0f + load(sampleDrawn + k));
-        const Floats scale = norm > 0
-            ? length / larger(norm, splat(std::numeric_limits<float>::min()))
-            : Floats {};
+        const Floats scale
+            = masked(norm > 0, length / larger(norm, splat(std::numeric_limits<float>::min())));
         const Ints qdx = quantised(dirX, scale);
         const Ints qdy = quantised(dirY, scale);
         const Ints packed = qx | qy << 8 | qdx << 16 | qdy << 24;
-        std::memcpy(m_packed + k, &packed, sizeof(packed));
+        std::memcpy(packedSamples + k, &packed, sizeof(packed));
     }
     // In InkSample's order whatever the byte order of the machine.
     static_assert(sizeof(InkSample) == sizeof(quint32));
-    qToLittleEndian<quint32>(m_packed, count, samples);
+    qToLittleEndian<quint32>(packedSamples, count, samples);
     return aspect;
 }
 
