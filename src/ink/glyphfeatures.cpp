@@ -200,27 +200,26 @@ private:
 
     // Points: x and y. Segments: segment i runs from point i (once the segments of no
     // length are dropped, from the point that starts it) along its direction, a unit vector,
-    // for its length; it starts that far along the path, is drawn (1) or a move through the
-    // air (0), and has its first sample.
+    // for its length; it starts that far along the path and has its first sample.
     std::vector<float> m_x;
     std::vector<float> m_y;
     std::vector<float> m_unitX;
     std::vector<float> m_unitY;
     std::vector<float> m_length;
     std::vector<float> m_start;
-    std::vector<quint8> m_drawn;
-    std::vector<int> m_firstSample; // and one past the last segment's last sample
+    std::vector<quint8> m_joined; // of each point; segment i is drawn where point i + 1 is
+    std::vector<quint32> m_direction; // in the normalised frame, as the samples' high bytes
+    std::vector<int> m_firstSample; // and one past the last segment's last sample, padded
     int m_segmentCount = 0;
     float m_totalLength = 0;
     float m_height = 1;
 
-    // Samples: where each lies and its segment's direction and drawing, zero in the padding.
+    // Samples: where each lies, whether drawn (both zero in the padding) and its segment.
     int m_count = 0;
     float m_sampleX[Room];
     float m_sampleY[Room];
-    float m_sampleUnitX[Room];
-    float m_sampleUnitY[Room];
     float m_sampleDrawn[Room];
+    qint32 m_sampleSegment[Room];
     quint32 m_packed[Room]; // the finished samples, x, y, dx and dy from the low byte up
 };
 
@@ -274,16 +273,18 @@ void GlyphShape::makeSegments(const PackedGlyph &glyph, int pointCount)
         lengths[i] = length;
         empty += int(length == 0.0f);
     }
-    // Drawn where its end point has a connection bit; in the air beyond the bits.
+    // Whether each point is joined to the one before, eight points a byte: not beyond the
+    // bits. A segment is drawn where its end point is joined.
     const int connected = int(std::min<qsizetype>(glyph.bitCount(), pointCount));
     const auto *bits = reinterpret_cast<const uchar *>(glyph.bits());
-    quint8 *drawn = m_drawn.data();
-    const int withBits = std::max(0, connected - 1);
-    for (int i = 0; i < withBits; ++i) {
-        const int end = i + 1;
-        drawn[i] = (bits[end >> 3] >> (end & 7)) & 1;
+    quint8 *joined = m_joined.data();
+    for (int b = 0; b < (connected + 7) / 8; ++b) {
+        const uint byte = bits[b];
+        for (int l = 0; l < 8; ++l) {
+            joined[8 * b + l] = (byte >> l) & 1;
+        }
     }
-    std::fill(drawn + withBits, drawn + std::max(withBits, segmentCount), quint8(0));
+    std::fill(joined + connected, joined + pointCount, quint8(0));
     if (empty > 0) {
         // Moved down in place: the kept segment written at k comes from k or later.
         float *startX = m_x.data();
@@ -296,7 +297,7 @@ void GlyphShape::makeSegments(const PackedGlyph &glyph, int pointCount)
                 unitX[kept] = unitX[i];
                 unitY[kept] = unitY[i];
                 lengths[kept] = lengths[i];
-                drawn[kept] = drawn[i];
+                joined[kept + 1] = joined[i + 1];
                 ++kept;
             }
         }
@@ -322,11 +323,16 @@ int GlyphShape::measure(const TavroChar &character)
         return 0;
     }
     if (m_x.size() < size_t(pointCount)) {
-        for (auto *column : { &m_x, &m_y, &m_unitX, &m_unitY, &m_length, &m_start }) {
+        for (auto *column : { &m_x, &m_y, &m_length }) {
             column->resize(size_t(pointCount));
         }
-        m_drawn.resize(size_t(pointCount));
-        m_firstSample.resize(size_t(pointCount) + 1);
+        // Read four at a time.
+        for (auto *column : { &m_unitX, &m_unitY, &m_start }) {
+            column->resize(size_t(pointCount) + Width);
+        }
+        m_direction.resize(size_t(pointCount) + Width);
+        m_joined.resize(size_t(pointCount) + 8);
+        m_firstSample.resize(size_t(pointCount) + Width);
     }
     if (glyph.isWide()) {
         readPoints<qint32>(glyph, int(pointCount));
@@ -356,57 +362,57 @@ void GlyphShape::resample()
     const int segmentCount = m_segmentCount;
     const float totalLength = m_totalLength;
     const float step = totalLength / float(count - 1);
-    const auto along
-        = [step, totalLength](int k) { return std::min(float(k) * step, totalLength); };
+    const auto along = [step, totalLength](Ints k) {
+        return smaller(__builtin_convertvector(k, Floats) * step, splat(totalLength));
+    };
     const float *start = m_start.data();
     int *first = m_firstSample.data();
     const float inverseStep = 1.0f / step;
-    first[0] = 0;
-    for (int i = 1; i < segmentCount; ++i) {
-        // The first sample beyond this start: estimated, then settled exactly.
-        int k = std::min(int(start[i] * inverseStep) + 1, count);
-        while (k < count && along(k) <= start[i]) {
-            ++k;
-        }
-        while (k > 0 && along(k - 1) > start[i]) {
-            --k;
-        }
-        first[i] = k;
+    // The first sample beyond each segment's start, four segments at a time: estimated, then
+    // settled exactly. The estimate is off by one at most (rounding moves a sample by far less
+    // than a step), so one look on either side settles it. A true comparison is -1.
+    for (int i = 0; i < segmentCount; i += Width) {
+        const Floats startsAt = load(start + i);
+        Ints k = __builtin_convertvector(startsAt * inverseStep, Ints) + 1;
+        k = k < count ? k : Ints {} + count;
+        k -= (k < count) & (along(k) <= startsAt);
+        k += along(k - 1) > startsAt;
+        std::memcpy(first + i, &k, sizeof(k));
     }
+    first[0] = 0;
     first[segmentCount] = count;
 
     const float *x = m_x.data();
     const float *y = m_y.data();
     const float *unitX = m_unitX.data();
     const float *unitY = m_unitY.data();
-    const quint8 *drawn = m_drawn.data();
+    const quint8 *joined = m_joined.data();
     float *sampleX = m_sampleX;
     float *sampleY = m_sampleY;
-    float *sampleUnitX = m_sampleUnitX;
-    float *sampleUnitY = m_sampleUnitY;
     float *sampleDrawn = m_sampleDrawn;
+    qint32 *sampleSegment = m_sampleSegment;
     for (int i = 0; i < segmentCount; ++i) {
         const float fromX = x[i];
         const float fromY = y[i];
         const float alongX = unitX[i];
         const float alongY = unitY[i];
         const float startsAt = start[i];
-        const float isDrawn = drawn[i];
+        const float isDrawn = joined[i + 1];
         int k = first[i];
         do {
             for (int h = k; h < k + Lanes; h += Width) {
                 const Floats t = smaller(numbers(h) * step, splat(totalLength)) - startsAt;
                 store(sampleX + h, fromX + t * alongX);
                 store(sampleY + h, fromY + t * alongY);
-                store(sampleUnitX + h, splat(alongX));
-                store(sampleUnitY + h, splat(alongY));
                 store(sampleDrawn + h, splat(isDrawn));
+                const Ints segment = Ints {} + i;
+                std::memcpy(sampleSegment + h, &segment, sizeof(segment));
             }
             k += Lanes;
         } while (k < first[i + 1]);
     }
     // The padding that the sums and the steps read.
-    for (float *column : { sampleX, sampleY, sampleUnitX, sampleUnitY, sampleDrawn }) {
+    for (float *column : { sampleX, sampleY, sampleDrawn }) {
         std::fill(column + count, column + padded(count) + 1, 0.0f);
     }
 }
@@ -492,11 +498,30 @@ float GlyphShape::normalise(InkSample *samples)
     const float aspect = std::log(spreadX / spreadY);
     const float scaleX = scaleY * std::exp(-HorizontalSpreadWeight * aspect);
 
-    // Each sample in the normalised frame, with its segment's direction there.
+    // Each segment's direction in the normalised frame, four at a time, as the two high bytes
+    // of its samples.
+    const float *unitX = m_unitX.data();
+    const float *unitY = m_unitY.data();
+    const quint8 *joined = m_joined.data();
+    quint32 *directions = m_direction.data();
+    for (int i = 0; i < m_segmentCount; i += Width) {
+        const Floats alongX = load(unitX + i);
+        const Floats levelY = load(unitY + i) - tilt * alongX;
+        const Floats dirX = (alongX - slant * levelY) * scaleX;
+        const Floats dirY = levelY * scaleY;
+        const Floats norm = squareRoot(dirX * dirX + dirY * dirY);
+        // Full length on a trace, half in the air; nothing for a direction that vanished.
+        const Floats drawn = { float(joined[i + 1]), float(joined[i + 2]), float(joined[i + 3]),
+                               float(joined[i + 4]) };
+        const Floats length = float(InkSample::DirectionScale / 2) * (1.0f + drawn);
+        const Floats scale
+            = masked(norm > 0, length / larger(norm, splat(std::numeric_limits<float>::min())));
+        const Ints direction = quantised(dirX, scale) << 16 | quantised(dirY, scale) << 24;
+        std::memcpy(directions + i, &direction, sizeof(direction));
+    }
+    // Each sample in the normalised frame, with its segment's direction.
     const float positionScaleX = scaleX * InkSample::PositionScale;
     const float positionScaleY = scaleY * InkSample::PositionScale;
-    const float *sampleUnitX = m_sampleUnitX;
-    const float *sampleUnitY = m_sampleUnitY;
     quint32 *packedSamples = m_packed;
     for (int k = 0; k < blocks; k += Width) {
         const Floats x = load(sampleX + k) - meanX;
@@ -504,19 +529,12 @@ float GlyphShape::normalise(InkSample *samples)
         const Floats levelY = y - tilt * x;
         const Ints qx = quantised(x - slant * levelY, splat(positionScaleX));
         const Ints qy = quantised(levelY, splat(positionScaleY));
-        const Floats unitX = load(sampleUnitX + k);
-        const Floats unitLevelY = load(sampleUnitY + k) - tilt * unitX;
-        const Floats dirX = (unitX - slant * unitLevelY) * scaleX;
-        const Floats dirY = unitLevelY * scaleY;
-        const Floats norm = squareRoot(dirX * dirX + dirY * dirY);
-        // Full length on a trace, half in the air; nothing for a direction that vanished.
-        const Floats length = float(InkSample::DirectionScale / 2) * (1.0f + load(sampleDrawn + k));
-        const Floats scale
-            = masked(norm > 0, length / larger(norm, splat(std::numeric_limits<float>::min())));
-        const Ints qdx = quantised(dirX, scale);
-        const Ints qdy = quantised(dirY, scale);
-        const Ints packed = qx | qy << 8 | qdx << 16 | qdy << 24;
+        const Ints packed = qx | qy << 8;
         std::memcpy(packedSamples + k, &packed, sizeof(packed));
+    }
+    const qint32 *sampleSegment = m_sampleSegment;
+    for (int k = 0; k < count; ++k) {
+        packedSamples[k] |= directions[sampleSegment[k]];
     }
     // In InkSample's order whatever the byte order of the machine.
     static_assert(sizeof(InkSample) == sizeof(quint32));
