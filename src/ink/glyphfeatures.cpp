@@ -214,12 +214,12 @@ private:
     float m_totalLength = 0;
     float m_height = 1;
 
-    // Samples: where each lies, whether drawn (both zero in the padding) and its segment.
+    // Samples: where each lies and whether drawn (both zero in the padding), and direction.
     int m_count = 0;
     float m_sampleX[Room];
     float m_sampleY[Room];
     float m_sampleDrawn[Room];
-    qint32 m_sampleSegment[Room];
+    quint32 m_sampleDirection[Room]; // its segment's, as the two high bytes of the sample
     quint32 m_packed[Room]; // the finished samples, x, y, dx and dy from the low byte up
 };
 
@@ -390,7 +390,6 @@ void GlyphShape::resample()
     float *sampleX = m_sampleX;
     float *sampleY = m_sampleY;
     float *sampleDrawn = m_sampleDrawn;
-    qint32 *sampleSegment = m_sampleSegment;
     for (int i = 0; i < segmentCount; ++i) {
         const float fromX = x[i];
         const float fromY = y[i];
@@ -405,8 +404,6 @@ void GlyphShape::resample()
                 store(sampleX + h, fromX + t * alongX);
                 store(sampleY + h, fromY + t * alongY);
                 store(sampleDrawn + h, splat(isDrawn));
-                const Ints segment = Ints {} + i;
-                std::memcpy(sampleSegment + h, &segment, sizeof(segment));
             }
             k += Lanes;
         } while (k < first[i + 1]);
@@ -459,9 +456,13 @@ float GlyphShape::normalise(InkSample *samples)
     const float sxx = std::max(0.0f, sumXX * inverseCount - meanX * meanX);
     const float syy = std::max(0.0f, sumYY * inverseCount - meanY * meanY);
     const float sxy = sumXY * inverseCount - meanX * meanY;
-    const float wideness = syy > 0 ? std::sqrt(sxx / syy) : 0.0f;
-    const float levelling = std::clamp((wideness - 1.5f) / 1.5f, 0.0f, 1.0f);
-    const float tilt = sxx > 0 ? levelling * std::clamp(sxy / sxx, -0.3f, 0.3f) : 0.0f;
+    // Only a glyph more than one and a half times as wide as high is levelled: the others
+    // spare the square root and the divisions.
+    float tilt = 0;
+    if (syy > 0 && sxx > 2.25f * syy) {
+        const float levelling = std::clamp((std::sqrt(sxx / syy) - 1.5f) / 1.5f, 0.0f, 1.0f);
+        tilt = levelling * std::clamp(sxy / sxx, -0.3f, 0.3f);
+    }
 
     // The steps from each sample to the next; those from the last one on weigh nothing.
     const int steps = count - 1;
@@ -519,6 +520,19 @@ float GlyphShape::normalise(InkSample *samples)
         const Ints direction = quantised(dirX, scale) << 16 | quantised(dirY, scale) << 24;
         std::memcpy(directions + i, &direction, sizeof(direction));
     }
+    // Each segment's direction into its samples, block by block as resample() wrote them.
+    const int *first = m_firstSample.data();
+    quint32 *sampleDirection = m_sampleDirection;
+    for (int i = 0; i < m_segmentCount; ++i) {
+        const Ints direction = Ints {} + qint32(directions[i]);
+        int k = first[i];
+        do {
+            for (int h = k; h < k + Lanes; h += Width) {
+                std::memcpy(sampleDirection + h, &direction, sizeof(direction));
+            }
+            k += Lanes;
+        } while (k < first[i + 1]);
+    }
     // Each sample in the normalised frame, with its segment's direction.
     const float positionScaleX = scaleX * InkSample::PositionScale;
     const float positionScaleY = scaleY * InkSample::PositionScale;
@@ -529,12 +543,10 @@ float GlyphShape::normalise(InkSample *samples)
         const Floats levelY = y - tilt * x;
         const Ints qx = quantised(x - slant * levelY, splat(positionScaleX));
         const Ints qy = quantised(levelY, splat(positionScaleY));
-        const Ints packed = qx | qy << 8;
+        Ints packed;
+        std::memcpy(&packed, sampleDirection + k, sizeof(packed));
+        packed |= qx | qy << 8;
         std::memcpy(packedSamples + k, &packed, sizeof(packed));
-    }
-    const qint32 *sampleSegment = m_sampleSegment;
-    for (int k = 0; k < count; ++k) {
-        packedSamples[k] |= directions[sampleSegment[k]];
     }
     // In InkSample's order whatever the byte order of the machine.
     static_assert(sizeof(InkSample) == sizeof(quint32));
