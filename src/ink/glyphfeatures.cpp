@@ -207,7 +207,7 @@ private:
     std::vector<float> m_unitY;
     std::vector<float> m_length;
     std::vector<float> m_start;
-    std::vector<quint8> m_joined; // of each point; segment i is drawn where point i + 1 is
+    std::vector<float> m_joined; // 1 or 0 for each point; segment i is drawn where point i + 1 is
     std::vector<quint32> m_direction; // in the normalised frame, as the samples' high bytes
     std::vector<int> m_firstSample; // and one past the last segment's last sample, padded
     int m_segmentCount = 0;
@@ -277,14 +277,15 @@ void GlyphShape::makeSegments(const PackedGlyph &glyph, int pointCount)
     // bits. A segment is drawn where its end point is joined.
     const int connected = int(std::min<qsizetype>(glyph.bitCount(), pointCount));
     const auto *bits = reinterpret_cast<const uchar *>(glyph.bits());
-    quint8 *joined = m_joined.data();
+    float *joined = m_joined.data();
+    const Ints low = { 1, 2, 4, 8 };
+    const Ints high = { 16, 32, 64, 128 };
     for (int b = 0; b < (connected + 7) / 8; ++b) {
-        const uint byte = bits[b];
-        for (int l = 0; l < 8; ++l) {
-            joined[8 * b + l] = (byte >> l) & 1;
-        }
+        const Ints byte = Ints {} + bits[b];
+        store(joined + 8 * b, masked((byte & low) == low, splat(1.0f)));
+        store(joined + 8 * b + Width, masked((byte & high) == high, splat(1.0f)));
     }
-    std::fill(joined + connected, joined + pointCount, quint8(0));
+    std::fill(joined + connected, joined + pointCount, 0.0f);
     if (empty > 0) {
         // Moved down in place: the kept segment written at k comes from k or later.
         float *startX = m_x.data();
@@ -386,7 +387,7 @@ void GlyphShape::resample()
     const float *y = m_y.data();
     const float *unitX = m_unitX.data();
     const float *unitY = m_unitY.data();
-    const quint8 *joined = m_joined.data();
+    const float *joined = m_joined.data();
     float *sampleX = m_sampleX;
     float *sampleY = m_sampleY;
     float *sampleDrawn = m_sampleDrawn;
@@ -503,7 +504,7 @@ float GlyphShape::normalise(InkSample *samples)
     // of its samples.
     const float *unitX = m_unitX.data();
     const float *unitY = m_unitY.data();
-    const quint8 *joined = m_joined.data();
+    const float *joined = m_joined.data();
     quint32 *directions = m_direction.data();
     for (int i = 0; i < m_segmentCount; i += Width) {
         const Floats alongX = load(unitX + i);
@@ -512,9 +513,7 @@ float GlyphShape::normalise(InkSample *samples)
         const Floats dirY = levelY * scaleY;
         const Floats norm = squareRoot(dirX * dirX + dirY * dirY);
         // Full length on a trace, half in the air; nothing for a direction that vanished.
-        const Floats drawn = { float(joined[i + 1]), float(joined[i + 2]), float(joined[i + 3]),
-                               float(joined[i + 4]) };
-        const Floats length = float(InkSample::DirectionScale / 2) * (1.0f + drawn);
+        const Floats length = float(InkSample::DirectionScale / 2) * (1.0f + load(joined + i + 1));
         const Floats scale
             = masked(norm > 0, length / larger(norm, splat(std::numeric_limits<float>::min())));
         const Ints direction = quantised(dirX, scale) << 16 | quantised(dirY, scale) << 24;
