@@ -239,7 +239,22 @@ void GlyphShape::readPoints(const PackedGlyph &glyph, int count)
     const char *coordinates = glyph.coordinates();
     float *x = m_x.data();
     float *y = m_y.data();
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if constexpr (sizeof(Coordinate) == sizeof(qint16)) {
+        // Four points at a time while four are left, each read as one 32-bit number whose
+        // low half is x and high half y.
+        for (; i + Width <= count; i += Width) {
+            Ints points;
+            std::memcpy(&points, coordinates + sizeof(Coordinate) * size_t(2 * i), sizeof(points));
+            const Ints xs = ((points & 0xffff) ^ 0x8000) - 0x8000;
+            const Ints ys = points >> 16;
+            store(x + i, __builtin_convertvector(xs - left, Floats) - halfWidth);
+            store(y + i, __builtin_convertvector(ys - top, Floats) - halfHeight);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
         Coordinate px;
         Coordinate py;
         std::memcpy(&px, coordinates + sizeof(Coordinate) * size_t(2 * i), sizeof(px));
