@@ -33,23 +33,18 @@ const float LargestSlant = 1.5f;
 // A stroke is steep, and tells the slant, where it rises this much faster than it runs.
 const float SteepStroke = 1.5f;
 
-// The sample columns are worked on this many values at a time, in loops of a fixed length
-// that the compiler turns into vector operations, sums kept apart for each: each column is
-// padded to a whole number of them.
-constexpr int Lanes = 4;
-
-constexpr int padded(int n)
-{
-    return (n + Lanes - 1) / Lanes * Lanes;
-}
-
 // Four values worked on at once, in the processor's vector registers where it has them
 // (GCC's and Clang's vector extension): the loops over a glyph's samples are short, and
-// written this way they have no set-up, remainder or branch of their own.
+// written this way they have no set-up, remainder or branch of their own. The sample columns
+// are padded to a whole number of such blocks, sums kept apart for each value of a block.
 typedef float Floats __attribute__((vector_size(4 * sizeof(float))));
 typedef qint32 Ints __attribute__((vector_size(4 * sizeof(qint32))));
 constexpr int Width = 4;
-static_assert(Lanes % Width == 0);
+
+constexpr int padded(int n)
+{
+    return (n + Width - 1) / Width * Width;
+}
 
 inline Floats load(const float *values)
 {
@@ -191,7 +186,7 @@ public:
 
 private:
     // Samples, and the block the last segment writes beyond them.
-    static constexpr int Room = padded(GlyphFeatures::MaximumSamples + Lanes);
+    static constexpr int Room = padded(GlyphFeatures::MaximumSamples + Width);
 
     template<typename Coordinate>
     void readPoints(const PackedGlyph &glyph, int count);
@@ -389,7 +384,9 @@ void GlyphShape::resample()
     // than a step), so one look on either side settles it. A true comparison is -1.
     for (int i = 0; i < segmentCount; i += Width) {
         const Floats startsAt = load(start + i);
-        Ints k = __builtin_convertvector(startsAt * inverseStep, Ints) + 1;
+        // Bounded first, for the lanes beyond the last segment too.
+        const Floats estimate = smaller(startsAt * inverseStep, splat(float(count)));
+        Ints k = __builtin_convertvector(estimate, Ints) + 1;
         k = k < count ? k : Ints {} + count;
         k -= (k < count) & (along(k) <= startsAt);
         k += along(k - 1) > startsAt;
@@ -415,13 +412,11 @@ void GlyphShape::resample()
         const float isDrawn = joined[i + 1];
         int k = first[i];
         do {
-            for (int h = k; h < k + Lanes; h += Width) {
-                const Floats t = smaller(numbers(h) * step, splat(totalLength)) - startsAt;
-                store(sampleX + h, fromX + t * alongX);
-                store(sampleY + h, fromY + t * alongY);
-                store(sampleDrawn + h, splat(isDrawn));
-            }
-            k += Lanes;
+            const Floats t = smaller(numbers(k) * step, splat(totalLength)) - startsAt;
+            store(sampleX + k, fromX + t * alongX);
+            store(sampleY + k, fromY + t * alongY);
+            store(sampleDrawn + k, splat(isDrawn));
+            k += Width;
         } while (k < first[i + 1]);
     }
     // The padding that the sums and the steps read.
@@ -541,10 +536,8 @@ float GlyphShape::normalise(InkSample *samples)
         const Ints direction = Ints {} + qint32(directions[i]);
         int k = first[i];
         do {
-            for (int h = k; h < k + Lanes; h += Width) {
-                std::memcpy(sampleDirection + h, &direction, sizeof(direction));
-            }
-            k += Lanes;
+            std::memcpy(sampleDirection + k, &direction, sizeof(direction));
+            k += Width;
         } while (k < first[i + 1]);
     }
     // Each sample in the normalised frame, with its segment's direction.
