@@ -49,6 +49,11 @@ public:
     {
         return QPoint(number(HeaderNumbers + 2 * i), number(HeaderNumbers + 2 * i + 1));
     }
+    // Whether the entry's numbers are 32 bits rather than 16.
+    bool isWide() const { return m_wide; }
+    // The points as stored, x then y for each, every number of the entry's width: for a
+    // reader that takes them all at once rather than point() by point().
+    const char *coordinates() const { return m_entry + HeaderNumbers * numberSize(m_wide); }
     // bitCount() bits, the unused ones of the last byte clear.
     const char *bits() const
     {
