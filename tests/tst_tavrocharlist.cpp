@@ -129,12 +129,21 @@ void tst_TavroCharList::randomEditsMatchAPlainList()
         } else if (action < 80) {
             const int at = random.bounded(document.count());
             const int n = qMin(1 + random.bounded(longestRun), document.count() - 1 - at);
-            const QList<TavroChar> removed = document.removeRun(at, n);
+            const TavroCharList removed = document.removeRun(at, n);
             QCOMPARE(removed.size(), n);
             for (int i = 0; i < n; ++i) {
                 QCOMPARE(idOf(removed.at(i)), expected.at(at + i));
             }
+            const QList<int> moved = expected.mid(at, n);
             expected.remove(at, n);
+            if (action % 2 == 0) {
+                // Moved elsewhere, its chunks spliced in as they are.
+                const int to = random.bounded(document.count());
+                QVERIFY(document.insertRun(to, removed));
+                for (int i = 0; i < n; ++i) {
+                    expected.insert(to + i, moved.at(i));
+                }
+            }
         } else if (action < 88) {
             snapshots.push_back({ document, expected });
         } else if (action < 95 && !snapshots.empty()) {
@@ -143,10 +152,16 @@ void tst_TavroCharList::randomEditsMatchAPlainList()
             document = snapshots[back].document;
             expected = snapshots[back].expected;
         } else if (action < 97) {
-            // Clear and undo the clear.
-            QList<TavroChar> taken = document.takeCharacters();
-            QCOMPARE(document.count(), 1);
-            document.setCharacters(std::move(taken));
+            // Clear and undo the clear, as a plain list or as the chunks themselves.
+            if (action % 2 == 0) {
+                QList<TavroChar> taken = document.takeCharacters();
+                QCOMPARE(document.count(), 1);
+                document.setCharacters(std::move(taken));
+            } else {
+                TavroCharList taken = document.takeCharacterList();
+                QCOMPARE(document.count(), 1);
+                document.setCharacters(std::move(taken));
+            }
         } else {
             const int at = random.bounded(document.count());
             QVERIFY(document.insertAt(at, TavroChar(nextId)));

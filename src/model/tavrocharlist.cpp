@@ -107,6 +107,82 @@ void TavroCharList::insert(qsizetype i, const Chunk &run)
     splitIfLarge(k);
 }
 
+void TavroCharList::insert(qsizetype i, const TavroCharList &run)
+{
+    if (run.isEmpty()) {
+        return;
+    }
+    // A short run goes into the chunk at i as a plain insert does.
+    if (run.chunkCount() == 1 && run.size() <= ChunkSize) {
+        insert(i, run.chunk(0));
+        return;
+    }
+    const qsizetype k = splitAt(i);
+    m_chunks.insert(k, run.m_chunks.size(), Chunk());
+    std::copy(run.m_chunks.cbegin(), run.m_chunks.cend(), m_chunks.begin() + k);
+    m_count += run.size();
+    m_ends.resize(m_chunks.size());
+    rebuildEnds(k);
+    // The seams on both sides may join small chunks; the one behind first, so k still
+    // numbers the run's first chunk.
+    const qsizetype behind = k + run.m_chunks.size();
+    if (behind < m_chunks.size()) {
+        mergeIfSmall(behind);
+    }
+    if (k > 0) {
+        mergeIfSmall(k - 1);
+    }
+}
+
+qsizetype TavroCharList::splitAt(qsizetype i)
+{
+    if (i >= m_count) {
+        return m_chunks.size();
+    }
+    const qsizetype k = chunkOf(i);
+    const qsizetype offset = i - chunkStart(k);
+    if (offset == 0) {
+        return k;
+    }
+    Chunk back = m_chunks.at(k).mid(offset);
+    m_chunks[k].resize(offset);
+    m_chunks.insert(k + 1, std::move(back));
+    m_ends.insert(k, chunkStart(k) + offset);
+    return k + 1;
+}
+
+TavroCharList TavroCharList::section(qsizetype i, qsizetype n) const
+{
+    TavroCharList result;
+    if (n <= 0) {
+        return result;
+    }
+    qsizetype k = chunkOf(i);
+    qsizetype offset = i - chunkStart(k);
+    while (result.m_count < n) {
+        const Chunk &chunk = m_chunks.at(k);
+        const qsizetype taken = qMin(n - result.m_count, chunk.size() - offset);
+        result.m_count += taken;
+        result.m_chunks.append(taken == chunk.size() ? chunk : chunk.mid(offset, taken));
+        result.m_ends.append(result.m_count);
+        ++k;
+        offset = 0;
+    }
+    // A part at either end may be small; a small list of them stays as it is.
+    if (result.m_chunks.size() > 1) {
+        result.mergeIfSmall(result.m_chunks.size() - 1);
+        result.mergeIfSmall(0);
+    }
+    return result;
+}
+
+TavroCharList TavroCharList::take(qsizetype i, qsizetype n)
+{
+    TavroCharList taken = section(i, n);
+    remove(i, n);
+    return taken;
+}
+
 void TavroCharList::remove(qsizetype i, qsizetype n)
 {
     if (n <= 0) {

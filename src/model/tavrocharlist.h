@@ -111,18 +111,27 @@ public:
     void append(const TavroChar &character);
     // Inserts the run before index i, 0 <= i <= size().
     void insert(qsizetype i, const Chunk &run);
+    // The same for a run kept as chunks: its chunks are shared, not copied, unless the run is
+    // short enough to go into the chunk at i.
+    void insert(qsizetype i, const TavroCharList &run);
     void insert(qsizetype i, const TavroChar &character) { insert(i, Chunk { character }); }
     // Removes n characters from index i on; the range must lie inside the list.
     void remove(qsizetype i, qsizetype n);
     void removeAt(qsizetype i) { remove(i, 1); }
     // The n characters from index i on, as one plain list.
     Chunk mid(qsizetype i, qsizetype n) const;
+    // The same as a list of its own that shares every chunk lying whole inside the range;
+    // only the parts of the chunks at its two ends are copied.
+    TavroCharList section(qsizetype i, qsizetype n) const;
+    // Removes the n characters from index i on and returns them, sharing whole chunks.
+    TavroCharList take(qsizetype i, qsizetype n);
     // All characters as one plain list; without a copy when they are one chunk.
     Chunk toList() const;
     // The same, emptying this list; characters no other list shares are moved, not copied.
     Chunk takeList();
-    // For code written against one plain list; the same as toList().
-    operator Chunk() const { return toList(); }
+    // For code written against one plain list; the same as toList(). Explicit, since on a
+    // long list it copies every character.
+    explicit operator Chunk() const { return toList(); }
 
 private:
     // The chunk that holds index i, or the last chunk for i == size().
@@ -132,6 +141,9 @@ private:
     void splitIfLarge(qsizetype k);
     // Joins chunk k with a neighbour when both together fit one chunk.
     void mergeIfSmall(qsizetype k);
+    // Makes index i the start of a chunk (or the end of the list) and returns that chunk's
+    // number; copies at most the chunk that held i.
+    qsizetype splitAt(qsizetype i);
     void rebuildEnds(qsizetype from);
     // Appends the characters as chunks of ChunkSize, moving them when unshared.
     void appendChunked(Chunk characters);
