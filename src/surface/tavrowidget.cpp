@@ -1,6 +1,7 @@
 #include "tavrowidget.h"
 
 #include "clipboardcharacters.h"
+#include "firstpaintreport.h"
 #include "pixelmath.h"
 #include "selectionmimedata.h"
 #include "tavrochar.h"
@@ -717,6 +718,7 @@ void TavroWidget::paintEvent(QPaintEvent *event)
             // Bounds the rows the flow walks to those the event asks for.
             painter.setClipRegion(event->region());
             paintPageOn(&painter);
+            FirstPaintReport::painted(m_document->count());
             return;
         }
         QPainter canvasPainter(&m_canvas);
@@ -735,6 +737,7 @@ void TavroWidget::paintEvent(QPaintEvent *event)
                                   area.size() * m_canvas.devicePixelRatio()));
     }
     paintWritingGuide(&painter);
+    FirstPaintReport::painted(m_document->count());
 }
 
 // The first stroke of a glyph places the band; further strokes show it where it was.
