@@ -47,6 +47,15 @@ const TavroChar &TavroCharList::at(qsizetype i) const
     return m_chunks.at(k).at(i - chunkStart(k));
 }
 
+TavroCharList::const_iterator TavroCharList::iteratorAt(qsizetype i) const
+{
+    if (i >= m_count) {
+        return end();
+    }
+    const qsizetype k = chunkOf(i);
+    return const_iterator(this, k, i - chunkStart(k));
+}
+
 const TavroChar *TavroCharList::constData() const
 {
     return m_chunks.isEmpty() ? nullptr : m_chunks.constFirst().constData();

@@ -100,6 +100,8 @@ public:
     const_iterator end() const { return const_iterator(this, m_chunks.size(), 0); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
+    // At index i, 0 <= i <= size(), for walks that start inside the list.
+    const_iterator iteratorAt(qsizetype i) const;
 
     // The chunks in order, for walks that take a chunk at a time.
     qsizetype chunkCount() const { return m_chunks.size(); }
