@@ -150,6 +150,13 @@ void TavroWidget::setCursorAt(int x, int y)
 
 void TavroWidget::moveCursorToPoint(int x, int y, bool extend)
 {
+    // A tap at the left edge of the first line lies before the first character whatever
+    // the flow: the window puts the cursor there on every page it shows, and a page just
+    // loaded is flowed only once it is shown, at the width it is shown at.
+    if (x <= 0 && y < linePitch()) {
+        moveCursorTo(0, extend);
+        return;
+    }
     // The bar first: a page just loaded whose bar comes or goes is flowed once, at the width
     // it is shown at, and the tap is looked up in that flow.
     updateScrolling(false);
