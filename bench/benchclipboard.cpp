@@ -62,7 +62,7 @@ void selectAllAndCopy(benchmark::State &state, const TavroDocument *page)
 
 void pasteCopiedPage(benchmark::State &state, const TavroDocument *page)
 {
-    const QByteArray bytes = CharacterCodec::encode(page->characters());
+    const QByteArray bytes = CharacterCodec::encode(page->characters().toList());
     TavroDocument document;
     PageEditor editor(&document);
     for (auto _ : state) {

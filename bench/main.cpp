@@ -12,6 +12,7 @@
 #include "benchedit.h"
 #include "benchexport.h"
 #include "benchfind.h"
+#include "benchlongpage.h"
 #include "benchpages.h"
 #include "benchpageset.h"
 #include "benchrepaint.h"
@@ -79,6 +80,7 @@ struct Inputs
     // Written once and not kept in memory: 1,000,000 glyphs.
     QString hugePagePath = folder.filePath(QStringLiteral("huge.tavro"));
     qint64 hugePageSize = 0;
+    QString emptyPagePath = folder.filePath(QStringLiteral("empty.tavro"));
     QString savePath = folder.filePath(QStringLiteral("saved.tavro"));
     QString writePath = folder.filePath(QStringLiteral("written.bin"));
 
@@ -96,6 +98,9 @@ struct Inputs
             return false;
         }
         hugePageSize = QFileInfo(hugePagePath).size();
+        if (!savePageFile(emptyPage, emptyPagePath)) {
+            return false;
+        }
         return !largePageBytes.isEmpty() && hugePageSize > 0;
     }
 };
@@ -647,6 +652,8 @@ void registerBenchmarks()
     addSwinging("ViewRepaint_BlitWholeCanvas", blitWholeCanvas);
     add("ViewRepaint_Commit_1000000GlyphsWithBar", commitOnLongPageWithBar);
     add("ViewRepaint_Commit_1000GlyphsWithoutBar", commitOnShortPageWithoutBar);
+    add("LongPage_ClearAndUndo_1000000Glyphs", clearPageAndUndo, 1000000);
+    add("LongPage_ClearAndUndo_1000Glyphs", clearPageAndUndo, 1000);
     add("Find_100000Glyphs", find100000Glyphs);
     add("Find_1000000Glyphs", find1000000Glyphs);
     add("Find_Features_100000Glyphs", features100000Glyphs);
@@ -660,6 +667,18 @@ void registerBenchmarks()
             ->Repetitions(3)
             ->Unit(benchmark::kMillisecond);
     };
+    // Whole processes under an X server: a few single runs each, timed from the start of
+    // the process to the end of its first paint.
+    const auto addStart = [](const char *name, const QString *pageFile, bool withGlyphs) {
+        benchmark::RegisterBenchmark(name, startToFirstInk, pageFile, withGlyphs)
+            ->ComputeStatistics("min", fastest)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(7)
+            ->Unit(benchmark::kMillisecond);
+    };
+    addStart("Start_FirstInk_1000000Glyphs", &inputs->hugePagePath, true);
+    addStart("Start_FirstInk_EmptyPage", &inputs->emptyPagePath, false);
     addPageSet("PageSet_Start_1000Pages", benchPageSetStart, 1000);
     addPageSet("PageSet_Start_10000Pages", benchPageSetStart, 10000);
     addPageSet("PageSet_DeletePage_1001Pages", benchPageSetDeletePage, 1001);
@@ -823,6 +842,11 @@ int main(int argc, char *argv[])
           ratio(times, "ViewRepaint_Commit_1000000GlyphsWithBar",
                 "ViewRepaint_Commit_1000GlyphsWithoutBar"),
           1.2 },
+        { "Clear Page and its undo on 1,000,000 glyphs / on 1,000",
+          ratio(times, "LongPage_ClearAndUndo_1000000Glyphs", "LongPage_ClearAndUndo_1000Glyphs"),
+          1.5 },
+        { "start to first ink on screen, 1,000,000-glyph page / empty page (Xvfb)",
+          ratio(times, "Start_FirstInk_1000000Glyphs", "Start_FirstInk_EmptyPage"), 3 },
         { "find of a 3-glyph query on 100,000 glyphs, features ready / load of the page",
           ratio(times, "Find_100000Glyphs", "Load_100000Glyphs"), 1 },
         { "features of 100,000 glyphs / load of the page",

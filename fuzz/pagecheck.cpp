@@ -204,8 +204,8 @@ QString checkAcrossPieces(const QByteArray &bytes, const TavroDocument &loaded, 
     if (!writeFile(scratchPath, shifted) || !loadPageFile(document, scratchPath)) {
         return QStringLiteral("the page behind filler did not load");
     }
-    const QString fault = compareCharacters(loaded.characters(), document.characters(), fillerCount,
-                                            "behind filler");
+    const QString fault = compareCharacters(
+        loaded.characters().toList(), document.characters().toList(), fillerCount, "behind filler");
     if (!fault.isEmpty()) {
         return fault;
     }
@@ -279,8 +279,8 @@ QString checkPageFile(const QByteArray &bytes, const QString &scratchPath)
                 .arg(document.count())
                 .arg(bytes.size() - HeaderSize);
         }
-        const QString fault
-            = compareCharacters(streamRead(bytes), document.characters(), 0, "record operator");
+        const QString fault = compareCharacters(streamRead(bytes), document.characters().toList(),
+                                                0, "record operator");
         if (!fault.isEmpty()) {
             return fault;
         }

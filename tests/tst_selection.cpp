@@ -66,6 +66,11 @@ QString patternOf(const QList<TavroChar> &characters)
     return pattern;
 }
 
+QString patternOf(const TavroCharList &characters)
+{
+    return patternOf(characters.toList());
+}
+
 // The bytes the page-file writer gives the page.
 QByteArray savedBytes(const TavroDocument &document)
 {
@@ -254,7 +259,7 @@ void TestSelection::selectionEditIsOneStep()
     QSignalSpy changes(&editor, &PageEditor::contentChanged);
 
     const QList<TavroChar> clip = pageOf(QStringLiteral("g|g")).characters().mid(0, 3);
-    QList<TavroChar> cut;
+    TavroCharList cut;
     if (operation == QLatin1String("delete")) {
         editor.deleteSelection();
     } else if (operation == QLatin1String("bs")) {
@@ -335,7 +340,7 @@ void TestSelection::reloadDropsTheSelection()
 
 void TestSelection::codecRoundTrip()
 {
-    QList<TavroChar> run = pageOf(QStringLiteral("ab c|d")).characters();
+    QList<TavroChar> run = pageOf(QStringLiteral("ab c|d")).characters().toList();
     // A glyph without points or connections, as a damaged page may hold one.
     TavroChar bare(0);
     run.insert(1, bare);
@@ -371,7 +376,8 @@ void TestSelection::damagedPayloadDecodesToNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
 
-    const QByteArray good = CharacterCodec::encode(pageOf(QStringLiteral("a b")).characters());
+    const QByteArray good
+        = CharacterCodec::encode(pageOf(QStringLiteral("a b")).characters().toList());
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("a page header cut short") << pageHeader.left(9);
     QTest::newRow("another format version") << pageHeader.left(14) + '\x01' + SpaceRecord;
@@ -446,7 +452,7 @@ void TestSelection::clipboardSaysWhatItHolds()
     // Tavro's own bytes, from another Tavro: decoded.
     const TavroDocument page = pageOf(QStringLiteral("ab|c"));
     QMimeData foreign;
-    foreign.setData(CharacterCodec::mimeType(), CharacterCodec::encode(page.characters()));
+    foreign.setData(CharacterCodec::mimeType(), CharacterCodec::encode(page.characters().toList()));
     const ClipboardCharacters::Reading reading = ClipboardCharacters::paste(&foreign);
     QVERIFY(reading.isValid());
     QCOMPARE(patternOf(reading.characters), QStringLiteral("gg|g"));

@@ -85,7 +85,7 @@ class tst_TavroCharList : public QObject
 private slots:
     void randomEditsMatchAPlainList_data();
     void randomEditsMatchAPlainList();
-    void copyEditedSharesAllButOneChunk();
+    void copyEditedSharesAllButTheShorterSide();
     void smallListIsAdoptedUncopied();
 };
 
@@ -129,12 +129,21 @@ void tst_TavroCharList::randomEditsMatchAPlainList()
         } else if (action < 80) {
             const int at = random.bounded(document.count());
             const int n = qMin(1 + random.bounded(longestRun), document.count() - 1 - at);
-            const QList<TavroChar> removed = document.removeRun(at, n);
+            const TavroCharList removed = document.removeRun(at, n);
             QCOMPARE(removed.size(), n);
             for (int i = 0; i < n; ++i) {
                 QCOMPARE(idOf(removed.at(i)), expected.at(at + i));
             }
+            const QList<int> moved = expected.mid(at, n);
             expected.remove(at, n);
+            if (action % 2 == 0) {
+                // Moved elsewhere, its chunks spliced in as they are.
+                const int to = random.bounded(document.count());
+                QVERIFY(document.insertRun(to, removed));
+                for (int i = 0; i < n; ++i) {
+                    expected.insert(to + i, moved.at(i));
+                }
+            }
         } else if (action < 88) {
             snapshots.push_back({ document, expected });
         } else if (action < 95 && !snapshots.empty()) {
@@ -143,10 +152,16 @@ void tst_TavroCharList::randomEditsMatchAPlainList()
             document = snapshots[back].document;
             expected = snapshots[back].expected;
         } else if (action < 97) {
-            // Clear and undo the clear.
-            QList<TavroChar> taken = document.takeCharacters();
-            QCOMPARE(document.count(), 1);
-            document.setCharacters(std::move(taken));
+            // Clear and undo the clear, as a plain list or as the chunks themselves.
+            if (action % 2 == 0) {
+                QList<TavroChar> taken = document.takeCharacters();
+                QCOMPARE(document.count(), 1);
+                document.setCharacters(std::move(taken));
+            } else {
+                TavroCharList taken = document.takeCharacterList();
+                QCOMPARE(document.count(), 1);
+                document.setCharacters(std::move(taken));
+            }
         } else {
             const int at = random.bounded(document.count());
             QVERIFY(document.insertAt(at, TavroChar(nextId)));
@@ -167,23 +182,40 @@ void tst_TavroCharList::randomEditsMatchAPlainList()
     }
 }
 
-void tst_TavroCharList::copyEditedSharesAllButOneChunk()
+void tst_TavroCharList::copyEditedSharesAllButTheShorterSide()
 {
     TavroDocument document;
     QVERIFY(document.insertRun(0, runOf(1, 20 * int(TavroCharList::ChunkSize))));
     const TavroDocument saved = document;
+    // Three characters into a chunk the copy shares, and one before the end marker.
     QVERIFY(document.insertAt(5 * int(TavroCharList::ChunkSize) + 3, TavroChar(0)));
+    QVERIFY(document.insertAt(document.count() - 1, TavroChar(0)));
 
+    // Every character but the new ones and the shorter side of each edit within its chunk
+    // (three characters, and the end marker) still lies in an array the copy holds.
     const TavroCharList &mine = document.characters();
     const TavroCharList &theirs = saved.characters();
-    QCOMPARE(mine.chunkCount(), theirs.chunkCount());
+    const auto inTheirs = [&theirs](const TavroChar *c) {
+        for (qsizetype k = 0; k < theirs.chunkCount(); ++k) {
+            const TavroCharList::ChunkView chunk = theirs.chunk(k);
+            if (c >= chunk.begin() && c < chunk.end()) {
+                return true;
+            }
+        }
+        return false;
+    };
     int copied = 0;
     for (qsizetype k = 0; k < mine.chunkCount(); ++k) {
-        copied += mine.chunk(k).constData() != theirs.chunk(k).constData();
+        for (const TavroChar &c : mine.chunk(k)) {
+            copied += inTheirs(&c) ? 0 : 1;
+        }
     }
-    QCOMPARE(copied, 1);
+    QCOMPARE(copied, 2 + 3 + 1);
     QCOMPARE(saved.count(), 20 * int(TavroCharList::ChunkSize) + 1);
     QCOMPARE(idOf(saved.at(5 * int(TavroCharList::ChunkSize) + 3)),
+             5 * int(TavroCharList::ChunkSize) + 4);
+    QCOMPARE(idOf(document.at(5 * int(TavroCharList::ChunkSize) + 3)), 0);
+    QCOMPARE(idOf(document.at(5 * int(TavroCharList::ChunkSize) + 4)),
              5 * int(TavroCharList::ChunkSize) + 4);
 }
 

@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     if (querySource.isDamaged()) {
         reportError(querySource.damageNotice(QStringLiteral("searched")));
     }
-    const InkQuery query(querySource.document.characters());
+    const InkQuery query(querySource.document.characters().toList());
     if (query.isEmpty()) {
         return usageError(
             QStringLiteral("%1: the query holds no handwritten glyph").arg(options.queryPath));

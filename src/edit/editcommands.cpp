@@ -29,27 +29,27 @@ void EditCommand::undo()
     }
 }
 
-QList<TavroChar> EditCommand::replaceCharacters(int at, int count, const QList<TavroChar> &run)
+TavroCharList EditCommand::replaceCharacters(int at, int count, const TavroCharList &run)
 {
     return m_editor->replaceCharacters(at, count, run);
 }
 
-void EditCommand::insertCharacters(int at, const QList<TavroChar> &run)
+void EditCommand::insertCharacters(int at, const TavroCharList &run)
 {
     m_editor->insertCharacters(at, run);
 }
 
-QList<TavroChar> EditCommand::removeCharacters(int at, int count)
+TavroCharList EditCommand::removeCharacters(int at, int count)
 {
     return m_editor->removeCharacters(at, count);
 }
 
-QList<TavroChar> EditCommand::takeAllCharacters()
+TavroCharList EditCommand::takeAllCharacters()
 {
     return m_editor->takeAllCharacters();
 }
 
-void EditCommand::restoreAllCharacters(QList<TavroChar> characters)
+void EditCommand::restoreAllCharacters(TavroCharList characters)
 {
     m_editor->restoreAllCharacters(std::move(characters));
 }
@@ -71,7 +71,7 @@ InsertCharacterCommand::InsertCharacterCommand(PageEditor *editor, const QString
 
 void InsertCharacterCommand::apply()
 {
-    insertCharacters(m_at, { m_character });
+    insertCharacters(m_at, TavroCharList(TavroCharList::Chunk { m_character }));
     placeCursor(m_at + 1);
 }
 
@@ -145,7 +145,7 @@ void ClearPageCommand::apply()
 
 void ClearPageCommand::revert()
 {
-    restoreAllCharacters(std::exchange(m_page, QList<TavroChar>()));
+    restoreAllCharacters(std::exchange(m_page, TavroCharList()));
     placeCursor(m_cursor);
 }
 

@@ -3,6 +3,7 @@
 
 #include "pageselection.h"
 #include "tavrochar.h"
+#include "tavrocharlist.h"
 
 #include <QList>
 #include <QUndoCommand>
@@ -10,7 +11,7 @@
 class PageEditor;
 
 // One class per kind of step in a page's history. A step holds the index it changed, the
-// characters it put in or took out (values that share their point arrays with the page's),
+// characters it put in or took out (chunks shared with the page's, never copied whole),
 // and the cursor before and after it; never a pointer into the document, which is loaded
 // afresh whenever its page comes back on screen.
 //
@@ -31,11 +32,11 @@ protected:
 
     const PageSelection &selectionBefore() const { return m_selectionBefore; }
 
-    void insertCharacters(int at, const QList<TavroChar> &run);
-    QList<TavroChar> replaceCharacters(int at, int count, const QList<TavroChar> &run);
-    QList<TavroChar> removeCharacters(int at, int count);
-    QList<TavroChar> takeAllCharacters();
-    void restoreAllCharacters(QList<TavroChar> characters);
+    void insertCharacters(int at, const TavroCharList &run);
+    TavroCharList replaceCharacters(int at, int count, const TavroCharList &run);
+    TavroCharList removeCharacters(int at, int count);
+    TavroCharList takeAllCharacters();
+    void restoreAllCharacters(TavroCharList characters);
     void placeCursor(int cursor);
 
 private:
@@ -94,7 +95,7 @@ private:
     const int m_from;
     const int m_count;
     // Held only while the run is out of the document.
-    QList<TavroChar> m_run;
+    TavroCharList m_run;
 };
 
 class BackspaceCommand : public RemoveRunCommand
@@ -109,8 +110,9 @@ public:
     DeleteLineCommand(PageEditor *editor, int from, int cursor);
 };
 
-// The whole page taken out at once. The list itself is kept, shared and never copied, so
-// clearing a page of any size costs the same; it is held only while the page is cleared.
+// The whole page taken out at once. Its chunks are kept as they were, neither copied nor
+// moved, so clearing a page of any size and undoing it costs the same; they are held only
+// while the page is cleared.
 class ClearPageCommand : public EditCommand
 {
 public:
@@ -122,7 +124,7 @@ protected:
 
 private:
     const int m_cursor;
-    QList<TavroChar> m_page;
+    TavroCharList m_page;
 };
 
 // The selected characters replaced by a run: none to delete or cut them, one for a space,
@@ -144,8 +146,8 @@ private:
     const int m_from;
     const int m_selectedCount;
     const int m_runCount;
-    QList<TavroChar> m_run;
-    QList<TavroChar> m_selected;
+    TavroCharList m_run;
+    TavroCharList m_selected;
 };
 
 #endif // EDITCOMMANDS_H

@@ -157,12 +157,12 @@ void PageEditor::deleteSelection()
     }
 }
 
-QList<TavroChar> PageEditor::cutSelection()
+TavroCharList PageEditor::cutSelection()
 {
-    if (!hasSelection() || m_readOnly) {
+    if (!hasSelection() || m_readOnly || m_selection.end() >= m_document->count()) {
         return {};
     }
-    QList<TavroChar> cut = selectedCharacters();
+    TavroCharList cut = m_document->characters().section(m_selection.start(), m_selection.length());
     replaceSelection(QStringLiteral("Cut"), {});
     return cut;
 }
@@ -254,25 +254,25 @@ void PageEditor::push(QUndoCommand *command)
 
 // --- the changes the commands make --------------------------------------------------------
 
-void PageEditor::insertCharacters(int at, const QList<TavroChar> &run)
+void PageEditor::insertCharacters(int at, const TavroCharList &run)
 {
     if (m_document->insertRun(at, run)) {
         emit contentChanged(at);
     }
 }
 
-QList<TavroChar> PageEditor::removeCharacters(int at, int count)
+TavroCharList PageEditor::removeCharacters(int at, int count)
 {
-    QList<TavroChar> removed = m_document->removeRun(at, count);
+    TavroCharList removed = m_document->removeRun(at, count);
     if (!removed.isEmpty()) {
         emit contentChanged(at);
     }
     return removed;
 }
 
-QList<TavroChar> PageEditor::replaceCharacters(int at, int count, const QList<TavroChar> &run)
+TavroCharList PageEditor::replaceCharacters(int at, int count, const TavroCharList &run)
 {
-    QList<TavroChar> removed = m_document->removeRun(at, count);
+    TavroCharList removed = m_document->removeRun(at, count);
     const bool inserted = !run.isEmpty() && m_document->insertRun(at, run);
     if (!removed.isEmpty() || inserted) {
         emit contentChanged(at);
@@ -280,14 +280,14 @@ QList<TavroChar> PageEditor::replaceCharacters(int at, int count, const QList<Ta
     return removed;
 }
 
-QList<TavroChar> PageEditor::takeAllCharacters()
+TavroCharList PageEditor::takeAllCharacters()
 {
-    QList<TavroChar> taken = m_document->takeCharacters();
+    TavroCharList taken = m_document->takeCharacterList();
     emit contentChanged(0);
     return taken;
 }
 
-void PageEditor::restoreAllCharacters(QList<TavroChar> characters)
+void PageEditor::restoreAllCharacters(TavroCharList characters)
 {
     m_document->setCharacters(std::move(characters));
     emit contentChanged(0);

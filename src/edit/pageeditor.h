@@ -3,6 +3,7 @@
 
 #include "pageselection.h"
 #include "tavrochar.h"
+#include "tavrocharlist.h"
 
 #include <QList>
 #include <QObject>
@@ -67,8 +68,8 @@ public:
 
     // One step each while there is a selection, nothing without one.
     void deleteSelection();
-    // Removes the selected characters and returns them, for the clipboard.
-    QList<TavroChar> cutSelection();
+    // Removes the selected characters and returns them, sharing the page's chunks.
+    TavroCharList cutSelection();
     // Puts the run in at `cursor`, or in place of the selection, as one step, and leaves the
     // cursor behind it. An empty run does nothing.
     void paste(int cursor, const QList<TavroChar> &run);
@@ -114,14 +115,14 @@ signals:
 private:
     // The commands change the document through these, so every change is reported.
     friend class EditCommand;
-    void insertCharacters(int at, const QList<TavroChar> &run);
-    QList<TavroChar> removeCharacters(int at, int count);
+    void insertCharacters(int at, const TavroCharList &run);
+    TavroCharList removeCharacters(int at, int count);
     // Removes count characters at `at`, puts the run in their place and returns them.
-    QList<TavroChar> replaceCharacters(int at, int count, const QList<TavroChar> &run);
+    TavroCharList replaceCharacters(int at, int count, const TavroCharList &run);
     // Sets the selection without placing the cursor; the commands place it themselves.
     void restoreSelection(const PageSelection &selection);
-    QList<TavroChar> takeAllCharacters();
-    void restoreAllCharacters(QList<TavroChar> characters);
+    TavroCharList takeAllCharacters();
+    void restoreAllCharacters(TavroCharList characters);
     void placeCursor(int cursor);
 
     bool acceptsCursor(int cursor) const;

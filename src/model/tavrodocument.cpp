@@ -75,14 +75,24 @@ bool TavroDocument::insertRun(int i, const QList<TavroChar> &run)
     return true;
 }
 
-QList<TavroChar> TavroDocument::removeRun(int i, int n)
+bool TavroDocument::insertRun(int i, const TavroCharList &run)
+{
+    if (i < 0 || i >= count()) {
+        return false;
+    }
+    const int before = count();
+    m_chars.insert(i, run);
+    noteEdit(i, before - i);
+    return true;
+}
+
+TavroCharList TavroDocument::removeRun(int i, int n)
 {
     if (i < 0 || n < 0 || n > count() - i) {
         return {};
     }
     const int before = count();
-    QList<TavroChar> removed = m_chars.mid(i, n);
-    m_chars.remove(i, n);
+    TavroCharList removed = m_chars.take(i, n);
     noteEdit(i, before - i - n);
     return removed;
 }
@@ -93,6 +103,21 @@ QList<TavroChar> TavroDocument::takeCharacters()
     m_chars.append(endMarker());
     noteWholesaleChange();
     return taken;
+}
+
+TavroCharList TavroDocument::takeCharacterList()
+{
+    TavroCharList taken = std::exchange(m_chars, TavroCharList());
+    m_chars.append(endMarker());
+    noteWholesaleChange();
+    return taken;
+}
+
+void TavroDocument::setCharacters(TavroCharList characters)
+{
+    m_chars = std::move(characters);
+    noteWholesaleChange();
+    ensureEndMarker();
 }
 
 void TavroDocument::setCharacters(QList<TavroChar> characters)

@@ -52,13 +52,20 @@ public:
     // Runs of characters, for edits that take several at once, with the same bounds as
     // insertAt() and removeAt(). removeRun() returns what it removed, nothing when it refuses.
     bool insertRun(int i, const QList<TavroChar> &run);
-    QList<TavroChar> removeRun(int i, int n);
+    // A run kept as chunks goes in sharing them (see TavroCharList::insert()).
+    bool insertRun(int i, const TavroCharList &run);
+    // Shares the removed characters' whole chunks rather than copying them.
+    TavroCharList removeRun(int i, int n);
     // Hands over every character and leaves only the end marker; copies nothing when the
     // characters are one chunk, and otherwise moves those no copy of the document shares.
     QList<TavroChar> takeCharacters();
+    // The same as chunks, which are handed over as they are: nothing is copied or moved.
+    TavroCharList takeCharacterList();
     // Takes these characters as the whole document, without copying them when they fit one
     // chunk (else moved into chunks); appends the end marker when they lack it.
     void setCharacters(QList<TavroChar> characters);
+    // The same from chunks, which are taken over as they are.
+    void setCharacters(TavroCharList characters);
     // Takes these characters as the whole document exactly as they are, for a page read
     // from a file, which may lack the end marker; ensureEndMarker() adds it.
     void setCharactersAsRead(QList<TavroChar> characters);

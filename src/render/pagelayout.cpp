@@ -329,14 +329,15 @@ bool PageLayout::exceedsLines(int wrapWidth, qint64 maxLines)
     qint64 lines = 1;
     const int count = m_document->count();
     const WrapRule rule = wrapRule(wrapWidth);
-    for (int i = 0; i < count && lines <= maxLines; ++i) {
+    auto character = m_document->characters().begin();
+    for (int i = 0; i < count && lines <= maxLines; ++i, ++character) {
         const int w = m_widths[size_t(i)];
         if (startsLine(rule, penX, i)) {
             ++lines;
             penX = 0;
         }
         penX += qint64(w) + m_charSpacing;
-        if (m_document->at(i).isLineBreak()) {
+        if (character->isLineBreak()) {
             ++lines;
             penX = 0;
         }
@@ -411,8 +412,9 @@ void PageLayout::rebuildWidths()
     m_widths.clear();
     m_widths.shrink_to_fit();
     m_widths.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        m_widths.push_back(m_document->at(i).width(m_charHeight));
+    // A walk, not count look-ups in the chunk index.
+    for (const TavroChar &c : m_document->characters()) {
+        m_widths.push_back(c.width(m_charHeight));
     }
     m_revision = m_document->revision();
     m_widthsValid = true;
@@ -505,7 +507,8 @@ void PageLayout::reflow(int from, int tailStart, int shift)
                          sameLine == oldLine ? int(sameLine) - 1 : LineRange::ToTheEnd);
     };
 
-    for (; i < count; ++i) {
+    auto character = m_document->characters().iteratorAt(i);
+    for (; i < count; ++i, ++character) {
         const int w = m_widths[size_t(i)];
         if (!placedAtLineStart && startsLine(rule, penX, i)) {
             ++penLine;
@@ -524,7 +527,7 @@ void PageLayout::reflow(int from, int tailStart, int shift)
         }
         placedAtLineStart = false;
         penX += w + spacing;
-        if (m_document->at(i).isLineBreak()) {
+        if (character->isLineBreak()) {
             ++penLine;
             penX = 0;
             fresh.push_back(i + 1);

@@ -1,6 +1,7 @@
 #include "tavrowidget.h"
 
 #include "clipboardcharacters.h"
+#include "firstpaintreport.h"
 #include "pixelmath.h"
 #include "selectionmimedata.h"
 #include "tavrochar.h"
@@ -149,6 +150,13 @@ void TavroWidget::setCursorAt(int x, int y)
 
 void TavroWidget::moveCursorToPoint(int x, int y, bool extend)
 {
+    // A tap at the left edge of the first line lies before the first character whatever
+    // the flow: the window puts the cursor there on every page it shows, and a page just
+    // loaded is flowed only once it is shown, at the width it is shown at.
+    if (x <= 0 && y < linePitch()) {
+        moveCursorTo(0, extend);
+        return;
+    }
     // The bar first: a page just loaded whose bar comes or goes is flowed once, at the width
     // it is shown at, and the tap is looked up in that flow.
     updateScrolling(false);
@@ -717,6 +725,7 @@ void TavroWidget::paintEvent(QPaintEvent *event)
             // Bounds the rows the flow walks to those the event asks for.
             painter.setClipRegion(event->region());
             paintPageOn(&painter);
+            FirstPaintReport::painted(m_document->count());
             return;
         }
         QPainter canvasPainter(&m_canvas);
@@ -735,6 +744,7 @@ void TavroWidget::paintEvent(QPaintEvent *event)
                                   area.size() * m_canvas.devicePixelRatio()));
     }
     paintWritingGuide(&painter);
+    FirstPaintReport::painted(m_document->count());
 }
 
 // The first stroke of a glyph places the band; further strokes show it where it was.
