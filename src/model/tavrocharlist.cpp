@@ -310,9 +310,13 @@ void TavroCharList::remove(qsizetype i, qsizetype n)
 
 QList<TavroCharList::Chunk> TavroCharList::takeChunks()
 {
-    QList<Chunk> chunks = std::move(m_chunks);
+    QList<Chunk> arrays;
+    arrays.reserve(m_chunks.size());
+    for (Piece &piece : m_chunks) {
+        arrays.append(std::move(piece.storage));
+    }
     clear();
-    return chunks;
+    return arrays;
 }
 
 TavroCharList::Chunk TavroCharList::mid(qsizetype i, qsizetype n) const

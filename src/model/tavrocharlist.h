@@ -157,7 +157,8 @@ public:
     // Removes n characters from index i on; the range must lie inside the list.
     void remove(qsizetype i, qsizetype n);
     void removeAt(qsizetype i) { remove(i, 1); }
-    // Hands over the chunks and leaves the list empty.
+    // Hands over the arrays the chunks lie in, to be freed elsewhere, and leaves the list
+    // empty.
     QList<Chunk> takeChunks();
     // The n characters from index i on, as one plain list.
     Chunk mid(qsizetype i, qsizetype n) const;
