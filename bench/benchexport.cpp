@@ -110,7 +110,7 @@ public:
     }
 
     // Only smooth ink draws traces, and the export before drew none.
-    void trace(const QPolygonF &, QRgb, qreal) override { }
+    void trace(const QPointF *, int, QRgb, qreal) override { }
 
     static qint64 linesPerPage(const PageGeometry &geometry)
     {

@@ -1,0 +1,150 @@
+#include "plaininkpng.h"
+
+#include "glyphtraces.h"
+#include "pageprimitives.h"
+#include "pagestrips.h"
+#include "pngstripwriter.h"
+#include "scanlinecanvas.h"
+#include "tavrodocument.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const QRgb White = qRgb(255, 255, 255);
+const QRgb RuledLineColour = qRgb(192, 192, 192);
+const QRgb CursorColour = qRgb(255, 0, 0);
+const QRgb InkColour = qRgb(0, 0, 0);
+
+// Whether the character draws anything in ink, and so uses InkColour.
+bool drawsInk(const TavroChar &character)
+{
+    const PackedGlyph glyph = character.glyph();
+    if (character.kind() != TavroChar::Stroke || glyph.pointCount() < 2) {
+        return false;
+    }
+    // A set bit i >= 1 joins point i to the one before it.
+    const qsizetype bits = qMin(glyph.bitCount(), glyph.pointCount());
+    for (qsizetype i = 1; i < bits; ++i) {
+        if (glyph.testBit(i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool drawsSymbol(const TavroChar &character)
+{
+    return character.kind() == TavroChar::Text
+        && (character.isLineBreak() || character.isEndMarker());
+}
+
+// The picture's palette: white, then its colours in the order its paint first uses them.
+// The ruled line of line 0 comes first, then the cursor before character 0, then every
+// character in order: without drawing anything, the first glyph that draws ink and the first
+// line break or end marker tell the order of the last two.
+std::vector<QRgb> pictureColours(const TavroDocument &document)
+{
+    std::vector<QRgb> colours { White, RuledLineColour };
+    const TavroCharList &characters = document.characters();
+    if (characters.size() == 0) {
+        return colours;
+    }
+    colours.push_back(CursorColour);
+    bool ink = false;
+    bool symbol = false;
+    for (auto at = characters.begin(); at != characters.end() && !(ink && symbol); ++at) {
+        if (!ink && drawsInk(*at)) {
+            ink = true;
+            colours.push_back(InkColour);
+        } else if (!symbol && drawsSymbol(*at)) {
+            symbol = true;
+            colours.push_back(SymbolColour);
+        }
+    }
+    return colours;
+}
+
+// Draws what reaches into the canvas's rows onto it, each colour as its palette index.
+class CanvasSink : public PagePrimitiveSink
+{
+public:
+    CanvasSink(ScanlineCanvas &canvas, const std::vector<QRgb> &palette)
+        : m_canvas(canvas)
+        , m_palette(palette)
+        , m_top(canvas.top())
+        , m_bottom(canvas.top() + canvas.rows() - 1)
+    {
+    }
+
+    void line(const QLine &line, QRgb colour) override
+    {
+        // A line never sets a pixel outside the rows between its ends.
+        if (reaches(qMin(line.y1(), line.y2()), qMax(line.y1(), line.y2()))) {
+            m_canvas.drawLine(line, indexOf(colour));
+        }
+    }
+
+    void fill(const QRect &rect, QRgb colour) override
+    {
+        if (reaches(rect.top(), rect.bottom())) {
+            m_canvas.fillRect(rect, indexOf(colour));
+        }
+    }
+
+    // One-pixel ink draws no traces.
+    void trace(const QPointF *, int, QRgb, qreal) override { }
+
+private:
+    bool reaches(qint64 top, qint64 bottom) const { return bottom >= m_top && top <= m_bottom; }
+
+    uint indexOf(QRgb colour) const
+    {
+        const auto found = std::find(m_palette.begin(), m_palette.end(), colour);
+        // The palette holds every colour the paint uses.
+        return found == m_palette.end() ? 0 : uint(found - m_palette.begin());
+    }
+
+    ScanlineCanvas &m_canvas;
+    const std::vector<QRgb> &m_palette;
+    const qint64 m_top;
+    const qint64 m_bottom;
+};
+
+} // namespace
+
+PagePngStatus writePlainInkPagePng(const TavroDocument &document, int width, int charHeight,
+                                   QIODevice &device, const PngWriteOptions &options)
+{
+    PageOptions pageOptions = options.page;
+    pageOptions.smoothInk = false;
+    const PageStrips strips(document, width, charHeight, pageOptions);
+    if (!strips.fitOnePng()) {
+        return PagePngStatus::TooLarge;
+    }
+    const PageGeometry &geometry = strips.geometry();
+    const PngStripLayout &layout = strips.layout();
+
+    PngFormat format;
+    format.width = width;
+    format.height = geometry.height();
+    format.palette = pictureColours(document);
+    const PngStripWriter writer(
+        format, layout, options.threads > 0 ? options.threads : QThread::idealThreadCount());
+    // Every strip is clipped as a picture of the first strip's rows, as a painter on an image
+    // of that size would clip it.
+    const ScanlineCanvas blank(width, layout.rows(0), format.bitDepth());
+    std::vector<ScanlineCanvas> canvases(size_t(writer.workers()), blank);
+    const bool written = writer.write(device, [&](int worker, int strip) {
+        ScanlineCanvas &canvas = canvases[size_t(worker)];
+        canvas.clear(layout.top(strip));
+        CanvasSink sink(canvas, format.palette);
+        drawPagePrimitives(document, geometry, strips.start(strip), strips.lastLine(strip), sink,
+                           pageOptions);
+        return PngStripWriter::Scanlines { canvas.scanlines(),
+                                           layout.rows(strip) * canvas.scanlineBytes() };
+    });
+    return written ? PagePngStatus::Written : PagePngStatus::WriteFailed;
+}
