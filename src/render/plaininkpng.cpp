@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -17,6 +18,9 @@ const QRgb White = qRgb(255, 255, 255);
 const QRgb RuledLineColour = qRgb(192, 192, 192);
 const QRgb CursorColour = qRgb(255, 0, 0);
 const QRgb InkColour = qRgb(0, 0, 0);
+// Strips a worker draws at once, at most: a band of 8 x 64 rows of 1000 4-bit pixels stays
+// within a core's cache.
+const int StripsDrawnAtOnce = 8;
 
 // Whether the character draws anything in ink, and so uses InkColour.
 bool drawsInk(const TavroChar &character)
@@ -100,17 +104,26 @@ public:
 private:
     bool reaches(qint64 top, qint64 bottom) const { return bottom >= m_top && top <= m_bottom; }
 
-    uint indexOf(QRgb colour) const
+    // Lines of one colour come in long runs: a glyph's, a ruled line's.
+    uint indexOf(QRgb colour)
     {
-        const auto found = std::find(m_palette.begin(), m_palette.end(), colour);
-        // The palette holds every colour the paint uses.
-        return found == m_palette.end() ? 0 : uint(found - m_palette.begin());
+        if (colour != m_colour || !m_hasColour) {
+            const auto found = std::find(m_palette.begin(), m_palette.end(), colour);
+            // The palette holds every colour the paint uses.
+            m_index = found == m_palette.end() ? 0 : uint(found - m_palette.begin());
+            m_colour = colour;
+            m_hasColour = true;
+        }
+        return m_index;
     }
 
     ScanlineCanvas &m_canvas;
     const std::vector<QRgb> &m_palette;
     const qint64 m_top;
     const qint64 m_bottom;
+    QRgb m_colour = 0;
+    uint m_index = 0;
+    bool m_hasColour = false;
 };
 
 } // namespace
@@ -131,19 +144,35 @@ PagePngStatus writePlainInkPagePng(const TavroDocument &document, int width, int
     format.width = width;
     format.height = geometry.height();
     format.palette = pictureColours(document);
-    const PngStripWriter writer(
-        format, layout, options.threads > 0 ? options.threads : QThread::idealThreadCount());
-    // Every strip is clipped as a picture of the first strip's rows, as a painter on an image
-    // of that size would clip it.
-    const ScanlineCanvas blank(width, layout.rows(0), format.bitDepth());
-    std::vector<ScanlineCanvas> canvases(size_t(writer.workers()), blank);
+    // A worker draws a run of strips at once, flowing their lines in one go, then hands
+    // them out one by one.
+    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
+    const PngStripWriter writer(format, layout, threads, StripsDrawnAtOnce);
+    const int batch = writer.batch();
+    // A band is clipped as a picture of its rows would be; only the cursor line crosses
+    // between strips, straight down, so each strip's rows are those a picture of just that
+    // strip shows. Each worker makes its canvas itself, so that the pages are first touched
+    // on every core at once.
+    std::vector<std::unique_ptr<ScanlineCanvas>> canvases(size_t(writer.workers()));
+    std::vector<int> firstStripDrawn(size_t(writer.workers()), -1);
     const bool written = writer.write(device, [&](int worker, int strip) {
-        ScanlineCanvas &canvas = canvases[size_t(worker)];
-        canvas.clear(layout.top(strip));
-        CanvasSink sink(canvas, format.palette);
-        drawPagePrimitives(document, geometry, strips.start(strip), strips.lastLine(strip), sink,
-                           pageOptions);
-        return PngStripWriter::Scanlines { canvas.scanlines(),
+        std::unique_ptr<ScanlineCanvas> &made = canvases[size_t(worker)];
+        if (!made) {
+            made = std::make_unique<ScanlineCanvas>(width, int(layout.rowsPerStrip * batch),
+                                                    format.bitDepth());
+        }
+        ScanlineCanvas &canvas = *made;
+        int &first = firstStripDrawn[size_t(worker)];
+        if (first < 0 || strip < first || strip >= first + batch) {
+            first = strip;
+            const int last = qMin(layout.count(), strip + batch) - 1;
+            canvas.clear(layout.top(strip));
+            CanvasSink sink(canvas, format.palette);
+            drawPagePrimitives(document, geometry, strips.start(strip), strips.lastLine(last), sink,
+                               pageOptions);
+        }
+        const qsizetype offset = (strip - first) * layout.rowsPerStrip * canvas.scanlineBytes();
+        return PngStripWriter::Scanlines { canvas.scanlines() + offset,
                                            layout.rows(strip) * canvas.scanlineBytes() };
     });
     return written ? PagePngStatus::Written : PagePngStatus::WriteFailed;

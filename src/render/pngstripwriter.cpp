@@ -5,9 +5,14 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -19,21 +24,80 @@ const int CompressionLevel = 6;
 // Strips compressed ahead of the one being written, at most, for every thread that
 // compresses; and the memory the queue of them may take.
 const int StripsAheadPerWorker = 8;
-const qint64 QueueBytes = qint64(16) * 1024 * 1024;
+const qint64 QueueBytes = qint64(32) * 1024 * 1024;
+// Runs of strips handed to every worker over the whole picture, at least.
+const int BatchesPerWorker = 4;
 
 // A strip's compressed bytes, and its place in the queue between the threads that compress
 // and the one that writes. Its buffer is made before any thread starts and serves every
-// strip that takes its place: memory mapped or unmapped while threads run would interrupt
-// all of them.
+// strip that takes its place: memory unmapped while threads run would interrupt all of
+// them.
 struct CompressedStrip
 {
-    std::vector<Bytef> bytes;
+    Bytef *bytes = nullptr;
+    qsizetype capacity = 0;
     qsizetype size = 0;
     uLong adler = 0;
     qint64 rawBytes = 0;
     bool ok = false;
     bool ready = false; // guarded by the writer's mutex
 };
+
+// The Adler-32 of the scanlines, as adler32_z() gives it, 16 bytes at a time with SSE2
+// where there is SSE2. Over n bytes x_0 .. x_{n-1} the sums grow to a + sum x_t and
+// b + n * a + sum (n - t) * x_t; for 16-byte chunks c of sums S_c that weight is
+// 16 * (the chunks after c) + (16 - i) for byte i of the chunk, so b gains 16 times the
+// running sum of the chunks before each chunk, plus each chunk's bytes weighted 16 .. 1.
+uLong adler32OfScanlines(const PngStripWriter::Scanlines &scanlines)
+{
+    uLong adler = adler32_z(0, nullptr, 0);
+    if (scanlines.data == nullptr) {
+        return adler;
+    }
+    const uchar *at = scanlines.data;
+    qsizetype left = scanlines.size;
+#if defined(__SSE2__)
+    const quint64 Modulus = 65521;
+    // 256 chunks keep every lane well within its bits before the sums are reduced.
+    const qsizetype ChunksABlock = 256;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    quint64 a = adler & 0xffff;
+    quint64 b = adler >> 16;
+    while (left >= 16) {
+        const qsizetype chunks = qMin(left / 16, ChunksABlock);
+        __m128i sums = zero; // byte sums of the chunks so far, two 64-bit lanes
+        __m128i before = zero; // the running sums before each chunk, added up
+        __m128i weighted = zero; // 32-bit lanes
+        for (qsizetype c = 0; c < chunks; ++c) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * c));
+            before = _mm_add_epi64(before, sums);
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+            weighted = _mm_add_epi32(weighted,
+                                     _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted,
+                                     _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsHigh));
+        }
+        alignas(16) quint64 sumLanes[2];
+        alignas(16) quint64 beforeLanes[2];
+        alignas(16) quint32 weightedLanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(sumLanes), sums);
+        _mm_store_si128(reinterpret_cast<__m128i *>(beforeLanes), before);
+        _mm_store_si128(reinterpret_cast<__m128i *>(weightedLanes), weighted);
+        const quint64 bytes = quint64(chunks) * 16;
+        b += bytes % Modulus * a + 16 * (beforeLanes[0] + beforeLanes[1]) + weightedLanes[0]
+            + weightedLanes[1] + weightedLanes[2] + weightedLanes[3];
+        a += sumLanes[0] + sumLanes[1];
+        a %= Modulus;
+        b %= Modulus;
+        at += bytes;
+        left -= qsizetype(bytes);
+    }
+    adler = uLong(b << 16 | a);
+#endif
+    return adler32_z(adler, at, size_t(left));
+}
 
 // Deflates one strip's scanlines into `out` as a raw deflate stream ended by a sync flush
 // (byte-aligned and not final), or for the last strip by the stream's end.
@@ -45,10 +109,10 @@ bool deflateStrip(z_stream &stream, const PngStripWriter::Scanlines &scanlines, 
     }
     stream.next_in = const_cast<Bytef *>(scanlines.data);
     stream.avail_in = uInt(scanlines.size);
-    stream.next_out = out.bytes.data();
-    stream.avail_out = uInt(out.bytes.size());
+    stream.next_out = out.bytes;
+    stream.avail_out = uInt(out.capacity);
     const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    out.size = qsizetype(out.bytes.size() - stream.avail_out);
+    out.size = out.capacity - qsizetype(stream.avail_out);
     return last ? status == Z_STREAM_END
                 : status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
 }
@@ -147,10 +211,13 @@ qsizetype PngFormat::scanlineBytes() const
     return 1 + (isPalette() ? (qsizetype(width) * bitDepth() + 7) / 8 : qsizetype(width) * 3);
 }
 
-PngStripWriter::PngStripWriter(const PngFormat &format, const PngStripLayout &layout, int threads)
+PngStripWriter::PngStripWriter(const PngFormat &format, const PngStripLayout &layout, int threads,
+                               int largestBatch)
     : m_format(format)
     , m_layout(layout)
     , m_workers(qBound(1, threads, qMax(1, layout.count())))
+    // Runs short enough that every worker still gets a few: the last ones end together.
+    , m_batch(qBound(1, layout.count() / (m_workers * BatchesPerWorker), qMax(1, largestBatch)))
 {
 }
 
@@ -161,23 +228,21 @@ bool PngStripWriter::write(QIODevice &device, const StripSource &source) const
         return false;
     }
     const int count = m_layout.count();
+    const int batches = (count + m_batch - 1) / m_batch;
 
-    std::vector<z_stream> streams(static_cast<size_t>(m_workers));
-    int initialised = 0;
-    bool ok = true;
-    for (z_stream &stream : streams) {
-        stream = z_stream {};
-        ok = ok && deflateInit2(&stream, CompressionLevel, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK;
-        initialised += ok ? 1 : 0;
-    }
     // A sync flush leaves at most a few bytes beyond deflateBound().
     const uLong largestStrip = uLong(m_layout.rows(0) * m_format.scanlineBytes());
-    const qint64 slotBytes = qint64(deflateBound(&streams.front(), largestStrip)) + 64;
-    const int queueLength = int(qBound(qint64(qMin(count, 2 * m_workers)), QueueBytes / slotBytes,
-                                       qint64(qMin(count, StripsAheadPerWorker * m_workers))));
-    std::vector<CompressedStrip> queue(static_cast<size_t>(qMax(0, queueLength)));
-    for (CompressedStrip &slot : queue) {
-        slot.bytes.resize(size_t(slotBytes));
+    const qint64 slotBytes = qint64(deflateBound(nullptr, largestStrip)) + 64;
+    const qint64 fewest = qMin(count, 2 * m_workers * m_batch);
+    const qint64 most = qMin(count, StripsAheadPerWorker * m_workers * m_batch);
+    const int queueLength = int(qBound(fewest, QueueBytes / slotBytes, qMax(fewest, most)));
+    // One block for the queue, left unfilled: only the pages compressed bytes land on are
+    // ever touched, by the threads that compress them.
+    const std::unique_ptr<Bytef[]> queueBytes(new Bytef[size_t(queueLength * slotBytes)]);
+    std::vector<CompressedStrip> queue(static_cast<size_t>(queueLength));
+    for (int i = 0; i < queueLength; ++i) {
+        queue[size_t(i)].bytes = queueBytes.get() + i * slotBytes;
+        queue[size_t(i)].capacity = slotBytes;
     }
 
     // The strips go to the device in order, each written by the thread that finds it next
@@ -189,7 +254,7 @@ bool PngStripWriter::write(QIODevice &device, const StripSource &source) const
     std::condition_variable roomAhead;
     int written = 0; // strips on the device; this and the rest guarded by mutex
     bool writing = false;
-    bool stopped = !ok;
+    bool stopped = false;
     int waitingForRoom = 0;
     const auto writeStrip = [&](int strip) {
         const CompressedStrip &slot = queue[size_t(strip % queueLength)];
@@ -199,69 +264,76 @@ bool PngStripWriter::write(QIODevice &device, const StripSource &source) const
         return slot.ok
             && writer.chunk("IDAT",
                             { { zlibHeader, strip == 0 ? 2 : 0 },
-                              { reinterpret_cast<const char *>(slot.bytes.data()), slot.size },
+                              { reinterpret_cast<const char *>(slot.bytes), slot.size },
                               { trailer, strip == count - 1 ? 4 : 0 } });
+    };
+    // Marks the strip done and, when it is next in line and nobody is writing, writes it and
+    // whatever is done after it.
+    const auto deliver = [&](int strip, std::unique_lock<std::mutex> &lock) {
+        queue[size_t(strip % queueLength)].ready = true;
+        if (writing || strip != written) {
+            return;
+        }
+        writing = true;
+        bool roomMade = false;
+        while (writing) {
+            const int inLine = written;
+            lock.unlock();
+            const bool stripWritten = writeStrip(inLine);
+            lock.lock();
+            queue[size_t(inLine % queueLength)].ready = false;
+            written = inLine + 1;
+            stopped = stopped || !stripWritten;
+            roomMade = roomMade || waitingForRoom > 0;
+            writing = !stopped && written < count && queue[size_t(written % queueLength)].ready;
+        }
+        if (roomMade || stopped) {
+            roomAhead.notify_all();
+        }
     };
     std::atomic<int> next { 0 };
     const auto compress = [&](int worker) {
-        for (int strip = next++; strip < count; strip = next++) {
+        z_stream stream {};
+        if (deflateInit2(&stream, CompressionLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+            roomAhead.notify_all();
+            return;
+        }
+        for (int batch = next++; batch < batches; batch = next++) {
+            const int first = batch * m_batch;
+            const int last = qMin(count, first + m_batch) - 1;
             std::unique_lock<std::mutex> lock(mutex);
-            while (!stopped && strip >= written + queueLength) {
+            while (!stopped && last >= written + queueLength) {
                 ++waitingForRoom;
                 roomAhead.wait(lock);
                 --waitingForRoom;
             }
-            if (stopped) {
-                return;
-            }
-            lock.unlock();
-
-            CompressedStrip &slot = queue[size_t(strip % queueLength)];
-            const Scanlines scanlines = source(worker, strip);
-            slot.rawBytes = scanlines.size;
-            slot.adler
-                = adler32_z(adler32_z(0, nullptr, 0), scanlines.data, size_t(scanlines.size));
-            slot.ok = scanlines.data != nullptr
-                && deflateStrip(streams[size_t(worker)], scanlines, strip == count - 1, slot);
-
-            lock.lock();
-            slot.ready = true;
-            if (writing || strip != written) {
-                continue;
-            }
-            writing = true;
-            bool roomMade = false;
-            while (writing) {
-                const int inLine = written;
+            for (int strip = first; strip <= last && !stopped; ++strip) {
                 lock.unlock();
-                const bool stripWritten = writeStrip(inLine);
+                CompressedStrip &slot = queue[size_t(strip % queueLength)];
+                const Scanlines scanlines = source(worker, strip);
+                slot.rawBytes = scanlines.size;
+                slot.adler = adler32OfScanlines(scanlines);
+                slot.ok = scanlines.data != nullptr
+                    && deflateStrip(stream, scanlines, strip == count - 1, slot);
                 lock.lock();
-                queue[size_t(inLine % queueLength)].ready = false;
-                written = inLine + 1;
-                stopped = stopped || !stripWritten;
-                roomMade = roomMade || waitingForRoom > 0;
-                writing = !stopped && written < count && queue[size_t(written % queueLength)].ready;
+                deliver(strip, lock);
             }
-            lock.unlock();
-            if (roomMade || stopped) {
-                roomAhead.notify_all();
+            if (stopped) {
+                break;
             }
         }
+        deflateEnd(&stream);
     };
     std::vector<std::thread> pool;
-    if (ok) {
-        pool.reserve(size_t(m_workers - 1));
-        for (int worker = 1; worker < m_workers; ++worker) {
-            pool.emplace_back(compress, worker);
-        }
-        compress(0);
+    pool.reserve(size_t(m_workers - 1));
+    for (int worker = 1; worker < m_workers; ++worker) {
+        pool.emplace_back(compress, worker);
     }
+    compress(0);
     for (std::thread &thread : pool) {
         thread.join();
     }
-    for (int i = 0; i < initialised; ++i) {
-        deflateEnd(&streams[size_t(i)]);
-    }
-    ok = ok && !stopped && written == count;
-    return ok && writer.chunk("IEND", {});
+    return !stopped && written == count && writer.chunk("IEND", {});
 }

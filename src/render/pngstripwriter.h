@@ -53,13 +53,18 @@ public:
         qsizetype size = 0;
     };
     // Makes the scanlines of `strip` on `worker`'s own buffers (0 .. workers() - 1); called
-    // for several strips at once, never twice at once for the same worker.
+    // for several strips at once, never twice at once for the same worker. Each worker is
+    // handed runs of batch() strips (fewer at the end), one after the other, so a source may
+    // make all of a run's rows at once.
     using StripSource = std::function<Scanlines(int worker, int strip)>;
 
-    PngStripWriter(const PngFormat &format, const PngStripLayout &layout, int threads);
+    PngStripWriter(const PngFormat &format, const PngStripLayout &layout, int threads,
+                   int largestBatch = 1);
 
-    // The threads that make strips, so that a source can set up one buffer for each first.
+    // The threads that make strips, so that a source can set up buffers for each first, and
+    // the strips of one run.
     int workers() const { return m_workers; }
+    int batch() const { return m_batch; }
 
     // False when the device failed or zlib did.
     bool write(QIODevice &device, const StripSource &source) const;
@@ -68,6 +73,7 @@ private:
     PngFormat m_format;
     PngStripLayout m_layout;
     int m_workers;
+    int m_batch;
 };
 
 #endif // PNGSTRIPWRITER_H

@@ -88,6 +88,10 @@ ScanlineCanvas::ScanlineCanvas(int width, int rows, int bitDepth)
     : m_width(qMax(0, width))
     , m_rows(qMax(0, rows))
     , m_bitDepth(bitDepth)
+    , m_depthShift(bitDepth == 1       ? 0
+                       : bitDepth == 2 ? 1
+                       : bitDepth == 4 ? 2
+                                       : 3)
     , m_scanlineBytes(1 + (qsizetype(m_width) * bitDepth + 7) / 8)
     , m_bytes(size_t(m_scanlineBytes * m_rows), uchar(0))
 {
@@ -102,20 +106,43 @@ void ScanlineCanvas::clear(qint64 top)
 
 void ScanlineCanvas::setPixel(qint64 x, qint64 y, uint index)
 {
-    if (x < 0 || x >= m_width || y < 0 || y >= m_rows) {
-        return;
+    if (x >= 0 && x < m_width && y >= 0 && y < m_rows) {
+        setInside(x, y, index);
     }
-    const qint64 bit = x * m_bitDepth;
-    uchar &byte = m_bytes[size_t(y * m_scanlineBytes + 1 + bit / 8)];
-    const int shift = 8 - m_bitDepth - int(bit % 8);
+}
+
+void ScanlineCanvas::setInside(qint64 x, qint64 y, uint index)
+{
+    const qint64 bit = x << m_depthShift;
+    uchar &byte = m_bytes[size_t(y * m_scanlineBytes + 1 + (bit >> 3))];
+    const int shift = 8 - m_bitDepth - int(bit & 7);
     const uint mask = ((1u << m_bitDepth) - 1) << shift;
     byte = uchar((byte & ~mask) | ((index << shift) & mask));
+}
+
+void ScanlineCanvas::fillRun(qint64 y, qint64 left, qint64 right, uint index)
+{
+    const int perByte = 8 >> m_depthShift;
+    qint64 x = left;
+    for (; x <= right && x % perByte != 0; ++x) {
+        setInside(x, y, index);
+    }
+    uint pattern = index & ((1u << m_bitDepth) - 1);
+    for (int bits = m_bitDepth; bits < 8; bits *= 2) {
+        pattern |= pattern << bits;
+    }
+    const qint64 wholeBytes = (right + 1 - x) / perByte;
+    uchar *const row = m_bytes.data() + y * m_scanlineBytes + 1;
+    std::fill(row + x / perByte, row + x / perByte + wholeBytes, uchar(pattern));
+    for (x += wholeBytes * perByte; x <= right; ++x) {
+        setInside(x, y, index);
+    }
 }
 
 // From major coordinate `from` to `to` (1/64 pixel), the minor one going from fromMinor to
 // toMinor: one pixel for every whole major step, its minor coordinate rounded as the raster
 // engine rounds it.
-template<bool Steep>
+template<bool Steep, bool Inside>
 void ScanlineCanvas::stepAlong(qint64 from, qint64 fromMinor, qint64 to, qint64 toMinor, uint index)
 {
     if (from > to) {
@@ -135,10 +162,12 @@ void ScanlineCanvas::stepAlong(qint64 from, qint64 fromMinor, qint64 to, qint64 
     qint64 minor = fromMinor * 1024 - (slope >> 1);
     minor += ((first * 64 + (slope > 0 ? 32 : 0) - start) * slope) >> 6;
     for (qint64 major = first; major < stop; ++major, minor += slope) {
-        if (Steep) {
-            setPixel(minor >> 16, major, index);
+        const qint64 x = Steep ? minor >> 16 : major;
+        const qint64 y = Steep ? major : minor >> 16;
+        if (Inside) {
+            setInside(x, y, index);
         } else {
-            setPixel(major, minor >> 16, index);
+            setPixel(x, y, index);
         }
     }
 }
@@ -151,6 +180,22 @@ void ScanlineCanvas::drawLine(const QLine &line, uint index)
     const qint64 y2 = line.y2() - m_top;
     if (x1 == x2 && y1 == y2) {
         setPixel(x1, y1, index);
+        return;
+    }
+    const auto holdsColumn = [this](qint64 x) { return x >= 0 && x < m_width; };
+    const auto holdsRow = [this](qint64 y) { return y >= 0 && y < m_rows; };
+    // Within the clip rectangle nothing is cut: a row's run from end to end (a ruled line
+    // reaches one column past the right edge), or a line whose every pixel lies inside.
+    if (y1 == y2 && holdsRow(y1) && qMin(x1, x2) >= -1 && qMax(x1, x2) <= m_width + 1) {
+        fillRun(y1, qMax<qint64>(qMin(x1, x2), 0), qMin<qint64>(qMax(x1, x2), m_width - 1), index);
+        return;
+    }
+    if (holdsColumn(x1) && holdsColumn(x2) && holdsRow(y1) && holdsRow(y2)) {
+        if (qAbs(x2 - x1) < qAbs(y2 - y1)) {
+            stepAlong<true, true>(y1 * 64, x1 * 64, y2 * 64, x2 * 64, index);
+        } else {
+            stepAlong<false, true>(x1 * 64, y1 * 64, x2 * 64, y2 * 64, index);
+        }
         return;
     }
     double clippedX1 = double(x1);
@@ -168,9 +213,9 @@ void ScanlineCanvas::drawLine(const QLine &line, uint index)
     const qint64 dx = qAbs(toX - fromX);
     const qint64 dy = qAbs(toY - fromY);
     if (dx < dy) {
-        stepAlong<true>(fromY, fromX, toY, toX, index);
+        stepAlong<true, false>(fromY, fromX, toY, toX, index);
     } else if (dx != 0) {
-        stepAlong<false>(fromX, fromY, toX, toY, index);
+        stepAlong<false, false>(fromX, fromY, toX, toY, index);
     }
 }
 
@@ -180,9 +225,7 @@ void ScanlineCanvas::fillRect(const QRect &rect, uint index)
     const qint64 right = qMin<qint64>(rect.right(), m_width - 1);
     const qint64 top = qMax<qint64>(rect.top() - m_top, 0);
     const qint64 bottom = qMin<qint64>(rect.bottom() - m_top, m_rows - 1);
-    for (qint64 y = top; y <= bottom; ++y) {
-        for (qint64 x = left; x <= right; ++x) {
-            setPixel(x, y, index);
-        }
+    for (qint64 y = top; left <= right && y <= bottom; ++y) {
+        fillRun(y, left, right, index);
     }
 }

@@ -33,13 +33,18 @@ public:
     void fillRect(const QRect &rect, uint index);
 
 private:
+    // Any pixel, dropped outside the band; and one known to lie inside.
     void setPixel(qint64 x, qint64 y, uint index);
-    template<bool Steep>
+    void setInside(qint64 x, qint64 y, uint index);
+    // Pixels left .. right of row y, all inside the band.
+    void fillRun(qint64 y, qint64 left, qint64 right, uint index);
+    template<bool Steep, bool Inside>
     void stepAlong(qint64 from, qint64 fromMinor, qint64 to, qint64 toMinor, uint index);
 
     int m_width;
     int m_rows;
     int m_bitDepth;
+    int m_depthShift; // log2 of the bit depth
     qsizetype m_scanlineBytes;
     std::vector<uchar> m_bytes;
     qint64 m_top = 0;
