@@ -151,17 +151,16 @@ PagePngStatus writePlainInkPagePng(const TavroDocument &document, int width, int
     const int batch = writer.batch();
     // A band is clipped as a picture of its rows would be; only the cursor line crosses
     // between strips, straight down, so each strip's rows are those a picture of just that
-    // strip shows. Each worker makes its canvas itself, so that the pages are first touched
-    // on every core at once.
-    std::vector<std::unique_ptr<ScanlineCanvas>> canvases(size_t(writer.workers()));
+    // strip shows. The canvases are made here, before any thread starts, and first touched
+    // by the workers that clear them.
+    std::vector<ScanlineCanvas> canvases;
+    canvases.reserve(size_t(writer.workers()));
+    for (int i = 0; i < writer.workers(); ++i) {
+        canvases.emplace_back(width, int(layout.rowsPerStrip * batch), format.bitDepth());
+    }
     std::vector<int> firstStripDrawn(size_t(writer.workers()), -1);
     const bool written = writer.write(device, [&](int worker, int strip) {
-        std::unique_ptr<ScanlineCanvas> &made = canvases[size_t(worker)];
-        if (!made) {
-            made = std::make_unique<ScanlineCanvas>(width, int(layout.rowsPerStrip * batch),
-                                                    format.bitDepth());
-        }
-        ScanlineCanvas &canvas = *made;
+        ScanlineCanvas &canvas = canvases[size_t(worker)];
         int &first = firstStripDrawn[size_t(worker)];
         if (first < 0 || strip < first || strip >= first + batch) {
             first = strip;

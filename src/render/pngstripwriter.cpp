@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -98,6 +99,47 @@ uLong adler32OfScanlines(const PngStripWriter::Scanlines &scanlines)
 #endif
     return adler32_z(adler, at, size_t(left));
 }
+
+// Memory for one worker's zlib stream, carved out of a block made before any thread starts:
+// a worker that allocated it itself would set up an allocator arena of its own, and its
+// mappings would hold up every other thread's start and page faults.
+class StreamMemory
+{
+public:
+    // What deflateInit2() asks for at a 32 KiB window and memory level 8: its state, the
+    // window, two hash tables and the pending buffer, each well below 64 KiB + 64 bytes.
+    static constexpr qsizetype Bytes = 5 * (64 * 1024 + 64);
+
+    explicit StreamMemory(Bytef *block)
+        : m_block(block)
+    {
+    }
+
+    static voidpf allocate(voidpf opaque, uInt items, uInt size)
+    {
+        auto *memory = static_cast<StreamMemory *>(opaque);
+        const qsizetype bytes = (qsizetype(items) * size + 63) / 64 * 64;
+        if (memory->m_used + bytes > Bytes) {
+            return std::calloc(items, size); // never at these settings
+        }
+        Bytef *const at = memory->m_block + memory->m_used;
+        memory->m_used += bytes;
+        return at;
+    }
+
+    static void release(voidpf opaque, voidpf address)
+    {
+        auto *memory = static_cast<StreamMemory *>(opaque);
+        const auto *at = static_cast<const Bytef *>(address);
+        if (at < memory->m_block || at >= memory->m_block + Bytes) {
+            std::free(address);
+        }
+    }
+
+private:
+    Bytef *m_block;
+    qsizetype m_used = 0;
+};
 
 // Deflates one strip's scanlines into `out` as a raw deflate stream ended by a sync flush
 // (byte-aligned and not final), or for the last strip by the stream's end.
@@ -292,8 +334,13 @@ bool PngStripWriter::write(QIODevice &device, const StripSource &source) const
         }
     };
     std::atomic<int> next { 0 };
+    const std::unique_ptr<Bytef[]> streamBlock(new Bytef[size_t(StreamMemory::Bytes * m_workers)]);
     const auto compress = [&](int worker) {
+        StreamMemory memory(streamBlock.get() + StreamMemory::Bytes * worker);
         z_stream stream {};
+        stream.zalloc = &StreamMemory::allocate;
+        stream.zfree = &StreamMemory::release;
+        stream.opaque = &memory;
         if (deflateInit2(&stream, CompressionLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
             const std::lock_guard<std::mutex> lock(mutex);
             stopped = true;

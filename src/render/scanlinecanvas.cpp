@@ -93,14 +93,14 @@ ScanlineCanvas::ScanlineCanvas(int width, int rows, int bitDepth)
                        : bitDepth == 4 ? 2
                                        : 3)
     , m_scanlineBytes(1 + (qsizetype(m_width) * bitDepth + 7) / 8)
-    , m_bytes(size_t(m_scanlineBytes * m_rows), uchar(0))
+    , m_bytes(new uchar[size_t(m_scanlineBytes * m_rows)])
 {
     Q_ASSERT(bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8);
 }
 
 void ScanlineCanvas::clear(qint64 top)
 {
-    std::fill(m_bytes.begin(), m_bytes.end(), uchar(0));
+    std::fill(m_bytes.get(), m_bytes.get() + m_scanlineBytes * m_rows, uchar(0));
     m_top = top;
 }
 
@@ -132,7 +132,7 @@ void ScanlineCanvas::fillRun(qint64 y, qint64 left, qint64 right, uint index)
         pattern |= pattern << bits;
     }
     const qint64 wholeBytes = (right + 1 - x) / perByte;
-    uchar *const row = m_bytes.data() + y * m_scanlineBytes + 1;
+    uchar *const row = m_bytes.get() + y * m_scanlineBytes + 1;
     std::fill(row + x / perByte, row + x / perByte + wholeBytes, uchar(pattern));
     for (x += wholeBytes * perByte; x <= right; ++x) {
         setInside(x, y, index);

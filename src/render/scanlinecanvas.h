@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QtGlobal>
 
-#include <vector>
+#include <memory>
 
 // A band of a palette PNG's scanlines (each a filter byte, then the row's colour indices
 // packed at 1, 2, 4 or 8 bits, leftmost pixel in the high bits) that one-pixel lines and
@@ -16,13 +16,15 @@
 class ScanlineCanvas
 {
 public:
+    // The rows are left unfilled, so that their pages are first touched by whoever clears
+    // them: clear() before the first drawing.
     ScanlineCanvas(int width, int rows, int bitDepth);
 
     int width() const { return m_width; }
     int rows() const { return m_rows; }
     // One scanline's bytes, its filter byte included.
     qsizetype scanlineBytes() const { return m_scanlineBytes; }
-    const uchar *scanlines() const { return m_bytes.data(); }
+    const uchar *scanlines() const { return m_bytes.get(); }
 
     // Every pixel colour index 0 and every filter byte 0 (none); row 0 at page row `top`.
     void clear(qint64 top);
@@ -46,7 +48,7 @@ private:
     int m_bitDepth;
     int m_depthShift; // log2 of the bit depth
     qsizetype m_scanlineBytes;
-    std::vector<uchar> m_bytes;
+    std::unique_ptr<uchar[]> m_bytes;
     qint64 m_top = 0;
 };
 
