@@ -24,8 +24,11 @@ const int CompressionLevel = 6;
 // Strips compressed ahead of the one being written, for every thread that compresses.
 // Strips compressed ahead of the one being written, at most, for every thread that
 // compresses; and the memory the queue of them may take.
-const int StripsAheadPerWorker = 8;
+const int StripsAheadPerWorker = 32;
 const qint64 QueueBytes = qint64(32) * 1024 * 1024;
+// Room for a strip's compressed bytes in the queue: a strip of a page picture takes one or
+// two kilobytes, and one that takes more is kept in memory of its own.
+const qsizetype SlotBytes = 8 * 1024;
 // Runs of strips handed to every worker over the whole picture, at least.
 const int BatchesPerWorker = 4;
 
@@ -35,13 +38,24 @@ const int BatchesPerWorker = 4;
 // them.
 struct CompressedStrip
 {
-    Bytef *bytes = nullptr;
-    qsizetype capacity = 0;
+    Bytef *room = nullptr; // SlotBytes
+    std::vector<Bytef> larger; // for bytes beyond the room, rarely
     qsizetype size = 0;
     uLong adler = 0;
     qint64 rawBytes = 0;
     bool ok = false;
     bool ready = false; // guarded by the writer's mutex
+
+    const Bytef *bytes() const { return size <= SlotBytes ? room : larger.data(); }
+    void keep(const Bytef *compressed, qsizetype bytes)
+    {
+        size = bytes;
+        if (bytes <= SlotBytes) {
+            std::copy(compressed, compressed + bytes, room);
+        } else {
+            larger.assign(compressed, compressed + bytes);
+        }
+    }
 };
 
 // The Adler-32 of the scanlines, as adler32_z() gives it, 16 bytes at a time with SSE2
@@ -141,20 +155,21 @@ private:
     qsizetype m_used = 0;
 };
 
-// Deflates one strip's scanlines into `out` as a raw deflate stream ended by a sync flush
-// (byte-aligned and not final), or for the last strip by the stream's end.
+// Deflates one strip's scanlines as a raw deflate stream ended by a sync flush (byte-aligned
+// and not final), or for the last strip by the stream's end, into `scratch` (room for
+// deflateBound() and more), and keeps the bytes in `out`.
 bool deflateStrip(z_stream &stream, const PngStripWriter::Scanlines &scanlines, bool last,
-                  CompressedStrip &out)
+                  Bytef *scratch, qsizetype scratchBytes, CompressedStrip &out)
 {
     if (deflateReset(&stream) != Z_OK) {
         return false;
     }
     stream.next_in = const_cast<Bytef *>(scanlines.data);
     stream.avail_in = uInt(scanlines.size);
-    stream.next_out = out.bytes;
-    stream.avail_out = uInt(out.capacity);
+    stream.next_out = scratch;
+    stream.avail_out = uInt(scratchBytes);
     const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    out.size = out.capacity - qsizetype(stream.avail_out);
+    out.keep(scratch, scratchBytes - qsizetype(stream.avail_out));
     return last ? status == Z_STREAM_END
                 : status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
 }
@@ -274,18 +289,21 @@ bool PngStripWriter::write(QIODevice &device, const StripSource &source) const
 
     // A sync flush leaves at most a few bytes beyond deflateBound().
     const uLong largestStrip = uLong(m_layout.rows(0) * m_format.scanlineBytes());
-    const qint64 slotBytes = qint64(deflateBound(nullptr, largestStrip)) + 64;
+    const qint64 scratchBytes = qint64(deflateBound(nullptr, largestStrip)) + 64;
+    // A long queue rides out a thread that is descheduled while it holds the strip next in
+    // line; the others go on compressing meanwhile.
     const qint64 fewest = qMin(count, 2 * m_workers * m_batch);
     const qint64 most = qMin(count, StripsAheadPerWorker * m_workers * m_batch);
-    const int queueLength = int(qBound(fewest, QueueBytes / slotBytes, qMax(fewest, most)));
-    // One block for the queue, left unfilled: only the pages compressed bytes land on are
-    // ever touched, by the threads that compress them.
-    const std::unique_ptr<Bytef[]> queueBytes(new Bytef[size_t(queueLength * slotBytes)]);
+    const int queueLength = int(qBound(fewest, QueueBytes / SlotBytes, qMax(fewest, most)));
+    // One block for the queue and every worker's scratch, left unfilled: only the pages
+    // compressed bytes land on are ever touched, by the threads that compress them.
+    const std::unique_ptr<Bytef[]> buffers(
+        new Bytef[size_t(queueLength * SlotBytes + m_workers * scratchBytes)]);
     std::vector<CompressedStrip> queue(static_cast<size_t>(queueLength));
     for (int i = 0; i < queueLength; ++i) {
-        queue[size_t(i)].bytes = queueBytes.get() + i * slotBytes;
-        queue[size_t(i)].capacity = slotBytes;
+        queue[size_t(i)].room = buffers.get() + i * SlotBytes;
     }
+    Bytef *const scratch = buffers.get() + queueLength * SlotBytes;
 
     // The strips go to the device in order, each written by the thread that finds it next
     // in line: the one that finished it, or the one writing the strip before it. No thread
@@ -306,7 +324,7 @@ bool PngStripWriter::write(QIODevice &device, const StripSource &source) const
         return slot.ok
             && writer.chunk("IDAT",
                             { { zlibHeader, strip == 0 ? 2 : 0 },
-                              { reinterpret_cast<const char *>(slot.bytes), slot.size },
+                              { reinterpret_cast<const char *>(slot.bytes()), slot.size },
                               { trailer, strip == count - 1 ? 4 : 0 } });
     };
     // Marks the strip done and, when it is next in line and nobody is writing, writes it and
@@ -363,7 +381,8 @@ bool PngStripWriter::write(QIODevice &device, const StripSource &source) const
                 slot.rawBytes = scanlines.size;
                 slot.adler = adler32OfScanlines(scanlines);
                 slot.ok = scanlines.data != nullptr
-                    && deflateStrip(stream, scanlines, strip == count - 1, slot);
+                    && deflateStrip(stream, scanlines, strip == count - 1,
+                                    scratch + worker * scratchBytes, scratchBytes, slot);
                 lock.lock();
                 deliver(strip, lock);
             }
