@@ -21,7 +21,6 @@ namespace {
 
 // With Z_RLE the level only picks zlib's block sizes.
 const int CompressionLevel = 6;
-// Strips compressed ahead of the one being written, for every thread that compresses.
 // Strips compressed ahead of the one being written, at most, for every thread that
 // compresses; and the memory the queue of them may take.
 const int StripsAheadPerWorker = 32;

@@ -41,7 +41,8 @@ struct PngStripLayout
 // a sync flush, the last by the stream's end) and goes into an IDAT chunk of its own, the
 // first behind the zlib header and the last before the Adler-32 of all scanlines, combined
 // from the strips' own. The strips go to the device in order as soon as each is done, so
-// only a few of them are ever held, compressed, besides one strip's rows a thread.
+// only a queue of them (at most 32 MiB) is ever held, compressed, besides each thread's
+// rows of a run of strips.
 class PngStripWriter
 {
 public:
