@@ -42,6 +42,7 @@ struct CompressedStrip
     qsizetype size = 0;
     uLong adler = 0;
     qint64 rawBytes = 0;
+    uLong crc = 0; // of its IDAT chunk's type and data up to the strip's bytes
     bool ok = false;
     bool ready = false; // guarded by the writer's mutex
 
@@ -193,7 +194,23 @@ public:
         qsizetype size;
     };
 
+    // The CRC of a chunk's type and data, the start of the CRC that ends a chunk.
+    static uLong crcOf(const char type[4], std::initializer_list<Piece> pieces)
+    {
+        uLong crc = crc32_z(0, reinterpret_cast<const Bytef *>(type), 4);
+        for (const Piece &piece : pieces) {
+            crc = crc32_z(crc, reinterpret_cast<const Bytef *>(piece.data), size_t(piece.size));
+        }
+        return crc;
+    }
+
     bool chunk(const char type[4], std::initializer_list<Piece> pieces)
+    {
+        return chunk(type, pieces, crcOf(type, pieces));
+    }
+
+    // With the CRC of the type and all of the data given.
+    bool chunk(const char type[4], std::initializer_list<Piece> pieces, uLong crc)
     {
         qsizetype length = 0;
         for (const Piece &piece : pieces) {
@@ -202,12 +219,10 @@ public:
         char head[8];
         qToBigEndian(quint32(length), head);
         std::copy(type, type + 4, head + 4);
-        uLong crc = crc32_z(0, reinterpret_cast<const Bytef *>(head + 4), 4);
         if (!raw(head, 8)) {
             return false;
         }
         for (const Piece &piece : pieces) {
-            crc = crc32_z(crc, reinterpret_cast<const Bytef *>(piece.data), size_t(piece.size));
             if (!raw(piece.data, piece.size)) {
                 return false;
             }
@@ -320,11 +335,15 @@ bool PngStripWriter::write(QIODevice &device, const StripSource &source) const
         adler = adler32_combine64(adler, slot.adler, slot.rawBytes);
         char trailer[4];
         qToBigEndian(quint32(adler), trailer);
+        const int trailerBytes = strip == count - 1 ? 4 : 0;
+        const uLong crc
+            = crc32_z(slot.crc, reinterpret_cast<const Bytef *>(trailer), size_t(trailerBytes));
         return slot.ok
             && writer.chunk("IDAT",
                             { { zlibHeader, strip == 0 ? 2 : 0 },
                               { reinterpret_cast<const char *>(slot.bytes()), slot.size },
-                              { trailer, strip == count - 1 ? 4 : 0 } });
+                              { trailer, trailerBytes } },
+                            crc);
     };
     // Marks the strip done and, when it is next in line and nobody is writing, writes it and
     // whatever is done after it.
@@ -382,6 +401,12 @@ bool PngStripWriter::write(QIODevice &device, const StripSource &source) const
                 slot.ok = scanlines.data != nullptr
                     && deflateStrip(stream, scanlines, strip == count - 1,
                                     scratch + worker * scratchBytes, scratchBytes, slot);
+                // The chunk's CRC up to the strip's bytes, taken here rather than by the one
+                // thread that writes; the last strip's goes on over the Adler-32.
+                slot.crc = ChunkWriter::crcOf(
+                    "IDAT",
+                    { { zlibHeader, strip == 0 ? 2 : 0 },
+                      { reinterpret_cast<const char *>(slot.bytes()), slot.size } });
                 lock.lock();
                 deliver(strip, lock);
             }
