@@ -10,6 +10,7 @@
 #include "tavrodocument.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -110,7 +111,7 @@ public:
     }
 
     // Only smooth ink draws traces, and the export before drew none.
-    void trace(const QPolygonF &, QRgb, qreal) override { }
+    void trace(const QPointF *, int, QRgb, qreal) override { }
 
     static qint64 linesPerPage(const PageGeometry &geometry)
     {
@@ -270,8 +271,10 @@ PngParts exportedParts(const QString &pagePath)
 }
 
 // Deflates the scanlines in strips of 64 rows on every core, as zlib's Z_RLE at level 6 does
-// them, and writes them as the PNG's IDAT chunks to a file that is synced to disk: what
-// writing the picture costs when its pixels are already made.
+// them, with the Adler-32 of each strip, and writes them as the PNG's IDAT chunks (the first
+// behind the zlib header, the last before the combined Adler-32) to a file that is synced
+// to disk: what writing the picture costs when its pixels are already made. The file is a
+// valid PNG of the same pixels, which is checked once after the timing.
 void zlibFromPixels(benchmark::State &state, const QString &pagePath)
 {
     if (!exportInputs().ready) {
@@ -287,6 +290,7 @@ void zlibFromPixels(benchmark::State &state, const QString &pagePath)
     const int strips = int((parts.scanlines.size() + stripBytes - 1) / stripBytes);
     const int threads = qBound(1, QThread::idealThreadCount(), strips);
     std::vector<QByteArray> deflated(static_cast<size_t>(strips));
+    std::vector<uLong> adlers(static_cast<size_t>(strips));
     std::vector<std::vector<Bytef>> buffers(static_cast<size_t>(threads));
     for (auto _ : state) {
         std::atomic<int> next { 0 };
@@ -297,10 +301,12 @@ void zlibFromPixels(benchmark::State &state, const QString &pagePath)
             for (int strip = next++; strip < strips; strip = next++) {
                 const qsizetype from = strip * stripBytes;
                 const qsizetype bytes = qMin(stripBytes, parts.scanlines.size() - from);
+                const Bytef *in
+                    = reinterpret_cast<const Bytef *>(parts.scanlines.constData() + from);
+                adlers[size_t(strip)] = adler32_z(adler32_z(0, nullptr, 0), in, size_t(bytes));
                 deflateReset(&stream);
                 out.resize(size_t(deflateBound(&stream, uLong(bytes))) + 64);
-                stream.next_in = reinterpret_cast<Bytef *>(
-                    const_cast<char *>(parts.scanlines.constData() + from));
+                stream.next_in = const_cast<Bytef *>(in);
                 stream.avail_in = uInt(bytes);
                 stream.next_out = out.data();
                 stream.avail_out = uInt(out.size());
@@ -318,6 +324,16 @@ void zlibFromPixels(benchmark::State &state, const QString &pagePath)
         for (std::thread &thread : pool) {
             thread.join();
         }
+        uLong adler = adler32_z(0, nullptr, 0);
+        for (int strip = 0; strip < strips; ++strip) {
+            const qsizetype from = strip * stripBytes;
+            adler = adler32_combine64(adler, adlers[size_t(strip)],
+                                      qMin(stripBytes, parts.scanlines.size() - from));
+        }
+        QByteArray trailer(4, Qt::Uninitialized);
+        qToBigEndian(quint32(adler), trailer.data());
+        deflated.front().prepend("\x78\x9c", 2);
+        deflated.back().append(trailer);
         QSaveFile file(exportInputs().pngPath);
         bool written = file.open(QIODevice::WriteOnly) && file.write(parts.head) >= 0;
         for (size_t i = 0; i < deflated.size() && written; ++i) {
@@ -328,6 +344,10 @@ void zlibFromPixels(benchmark::State &state, const QString &pagePath)
             state.SkipWithError("the PNG was not written");
             return;
         }
+    }
+    QFile file(exportInputs().pngPath);
+    if (!file.open(QIODevice::ReadOnly) || splitPng(file.readAll()).scanlines != parts.scanlines) {
+        state.SkipWithError("the PNG written does not hold the exported picture");
     }
 }
 

@@ -125,6 +125,7 @@ private slots:
     void jobsGiveTheSameRun();
     void jobsOutOfRange_data();
     void jobsOutOfRange();
+    void loadsNoGuiLibrary();
 
 private:
     Run run(const QStringList &arguments);
@@ -650,6 +651,21 @@ void tst_ExportCli::jobsOutOfRange()
     QVERIFY2(result.standardError.contains(QLatin1String("-j takes a whole number")),
              qPrintable(result.standardError));
     QCOMPARE(entries(), before);
+}
+
+void tst_ExportCli::loadsNoGuiLibrary()
+{
+    // Nothing the program draws needs Qt Gui, which with the libraries it brings would take
+    // most of a small export's time to load. The dynamic loader lists what it would load.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromLocal8Bit(ExportProgram), { QStringLiteral("--version") });
+    QVERIFY(process.waitForFinished(30000));
+    const QString libraries = QString::fromLocal8Bit(process.readAllStandardOutput());
+    QVERIFY2(libraries.contains(QLatin1String("libQt6Core")), qPrintable(libraries));
+    QVERIFY2(!libraries.contains(QLatin1String("libQt6Gui")), qPrintable(libraries));
 }
 
 QTEST_APPLESS_MAIN(tst_ExportCli)

@@ -7,6 +7,7 @@
 #include "pageoptions.h"
 #include "pagepdf.h"
 #include "pagepng.h"
+#include "pageprimitives.h"
 #include "pdftesting.h"
 #include "tavrodocument.h"
 #include "testbuilders.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QTest>
+#include <QtEndian>
 
 #include <png.h>
 
@@ -117,6 +119,42 @@ QByteArray pngOf(const TavroDocument &page, int width, int charHeight, int threa
     return buffer.data();
 }
 
+// The colours the page's paint uses, white first, in the order it first uses them.
+class ColoursInOrder : public PagePrimitiveSink
+{
+public:
+    QList<QRgb> colours { qRgb(255, 255, 255) };
+
+    void line(const QLine &, QRgb colour) override { add(colour); }
+    void fill(const QRect &, QRgb colour) override { add(colour); }
+    void trace(const QPointF *, int, QRgb colour, qreal) override { add(colour); }
+
+private:
+    void add(QRgb colour)
+    {
+        if (!colours.contains(colour)) {
+            colours.append(colour);
+        }
+    }
+};
+
+// The colours of a PNG's PLTE chunk.
+QList<QRgb> paletteOf(const QByteArray &png)
+{
+    QList<QRgb> colours;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == "PLTE") {
+            for (qsizetype i = 0; i + 2 < length; i += 3) {
+                const char *rgb = png.constData() + at + 8 + i;
+                colours.append(qRgb(uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2])));
+            }
+        }
+        at += length + 12;
+    }
+    return colours;
+}
+
 // Decodes a PNG one row at a time into Qt's 32-bit RGB, so a picture larger than any one
 // image can be checked strip by strip.
 class PngRowReader
@@ -199,6 +237,8 @@ class tst_PagePng : public QObject
 private slots:
     void decodesToThePicture_data();
     void decodesToThePicture();
+    void paletteInTheOrderThePaintUsesIt_data();
+    void paletteInTheOrderThePaintUsesIt();
     void decodesToThePictureWithOptions_data();
     void decodesToThePictureWithOptions();
     void longerThanOneImageDecodesToThePicture();
@@ -254,6 +294,37 @@ void tst_PagePng::decodesToThePicture()
              qPrintable(QStringLiteral("%1 bytes, Qt's %2").arg(png.size()).arg(qtFile.size())));
     // Strips compressed on several threads join to the same file.
     QCOMPARE(pngOf(page, width, charHeight, 5), png);
+}
+
+void tst_PagePng::paletteInTheOrderThePaintUsesIt_data()
+{
+    QTest::addColumn<TavroDocument>("page");
+    const TavroChar glyph = writtenPage(1).at(0);
+    // Points that no connection joins draw nothing.
+    const TavroChar unjoined
+        = strokeGlyph(60, { QPoint(0, 0), QPoint(9, 9), QPoint(0, 9) }, { false, false, false });
+    const TavroChar lineBreak(QStringLiteral("\n"));
+    const TavroChar space(QStringLiteral(" "));
+    QTest::newRow("empty page") << TavroDocument();
+    QTest::newRow("a glyph first") << pageOf({ glyph, lineBreak, glyph });
+    QTest::newRow("a line break first") << pageOf({ lineBreak, glyph });
+    QTest::newRow("glyphs that draw nothing, then a break")
+        << pageOf({ unjoined, space, unjoined, lineBreak, glyph });
+    QTest::newRow("glyphs that draw nothing only") << pageOf({ unjoined, space, unjoined });
+    QTest::newRow("spaces only") << pageOf({ space, space });
+    QTest::newRow("damaged glyphs") << oddPage();
+}
+
+void tst_PagePng::paletteInTheOrderThePaintUsesIt()
+{
+    // The writer names the palette before it draws a strip, without walking the paint; it
+    // must be the very list the paint would give, so the file keeps its bytes.
+    QFETCH(TavroDocument, page);
+    for (const int charHeight : { 12, 40 }) {
+        ColoursInOrder used;
+        drawPagePrimitives(page, pageGeometry(page, 120, charHeight), used);
+        QCOMPARE(paletteOf(pngOf(page, 120, charHeight, 2)), used.colours);
+    }
 }
 
 void tst_PagePng::decodesToThePictureWithOptions_data()

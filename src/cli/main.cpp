@@ -9,6 +9,10 @@
 
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Exit statuses, as --help states them.
@@ -120,8 +124,7 @@ int exportPdf(const ExportOptions &options)
     pages.reserve(count);
     bool allRead = true;
     runOrderedJobs(
-        count, options.jobs,
-        [&](int i) { loaded[size_t(i)] = loadPage(options.pagePaths.at(i)); },
+        count, options.jobs, [&](int i) { loaded[size_t(i)] = loadPage(options.pagePaths.at(i)); },
         [&](int i) {
             LoadedPage &page = loaded[size_t(i)];
             if (!page.isUsable()) {
@@ -161,6 +164,11 @@ int exportPdf(const ExportOptions &options)
 
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // The export's threads allocate next to nothing; an allocator arena for each of them
+    // would cost a few mappings apiece, and every mapping holds up all the other threads.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     // Images and PDFs are painted without a window system: QImage, QPainter and QPdfWriter
     // need no GUI application object, so none is made and no platform plugin is loaded.
     QCoreApplication application(argc, argv);

@@ -2,8 +2,8 @@
 
 #include "atomicfile.h"
 #include "pagepdf.h"
-#include "pagepng.h"
 #include "pagestore.h"
+#include "plaininkpng.h"
 
 #include <QFile>
 
@@ -69,7 +69,7 @@ bool writePagePng(const TavroDocument &page, int width, int charHeight, int thre
     options.threads = threads;
     PagePngStatus status = PagePngStatus::Written;
     const StoreResult written = AtomicFile::write(path, [&](QIODevice &device, QString &) {
-        status = writePagePng(page, width, charHeight, device, options);
+        status = writePlainInkPagePng(page, width, charHeight, device, options);
         return status == PagePngStatus::Written;
     });
     if (status == PagePngStatus::TooLarge) {

@@ -1,4 +1,5 @@
-// Advance width and drawing of one character at a character height h.
+// Advance width of one character at a character height h, and where its drawing lies (see
+// chardrawing.cpp for the drawing itself).
 //
 // A glyph is scaled by h / D, where D is the larger of its box height and its reference
 // height, so a small mark written on the same surface as a tall one keeps its relative size.
@@ -11,7 +12,6 @@
 #include "glyphtraces.h"
 #include "pixelmath.h"
 
-#include <QPainter>
 #include <QVarLengthArray>
 
 namespace {
@@ -62,35 +62,6 @@ int TavroChar::width(int h) const
         return symbolWidth(h);
     }
     return 0;
-}
-
-void TavroChar::draw(QPainter *painter, int x, int y, int h) const
-{
-    if (m_kind == Text) {
-        if (isLineBreak()) {
-            painter->setPen(QPen(QColor(SymbolColour), 1));
-            const std::array<QLine, 3> arrow = lineBreakMark(x, y, h);
-            painter->drawLines(arrow.data(), int(arrow.size()));
-        } else if (isEndMarker()) {
-            painter->fillRect(endMarkerRect(x, y, h), QColor(SymbolColour));
-        }
-        return;
-    }
-    if (m_kind != Stroke || glyph().pointCount() < 2) {
-        return;
-    }
-    // One drawLines() call per glyph.
-    const GlyphTraces traces(*this, x, y, h);
-    QVarLengthArray<QLine, 64> lines;
-    for (int k = 0; k < traces.count(); ++k) {
-        const QPoint *points = traces.points(k);
-        for (int i = 1; i < traces.size(k); ++i) {
-            lines.append(QLine(points[i - 1], points[i]));
-        }
-    }
-    if (!lines.isEmpty()) {
-        painter->drawLines(lines.constData(), int(lines.size()));
-    }
 }
 
 std::array<QLine, 3> lineBreakMark(int x, int y, int h)

@@ -1,6 +1,7 @@
 #include "pagegeometry.h"
 
-#include "pagepaint.h"
+#include "lineflow.h"
+#include "pixelmath.h"
 #include "tavrodocument.h"
 
 PageGeometry pageGeometry(const TavroDocument &document, int width, int charHeight,
@@ -11,6 +12,10 @@ PageGeometry pageGeometry(const TavroDocument &document, int width, int charHeig
     geometry.charHeight = charHeight;
     geometry.spacing = charHeight / 4;
     geometry.pitch = qint64(charHeight) + geometry.spacing;
-    geometry.lineCount = pageLineCount(document, width, charHeight, geometry.spacing, options);
+    // pageLineCount()'s count, flowed here so that the geometry needs no painting code.
+    LineFlow flow(document.characters(), width, charHeight, geometry.spacing,
+                  options.wrapWholeWords);
+    while (flow.next()) { }
+    geometry.lineCount = clampToInt(flow.lineCount());
     return geometry;
 }

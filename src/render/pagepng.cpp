@@ -1,47 +1,37 @@
-// A PNG writer for the page picture, faster than QImage::save() by a wide margin: the
-// picture holds a handful of colours, so it is stored as palette indices (a sixth of the
-// bytes of RGB at 4 bits), every row unfiltered and deflated with run-length matches only
-// (zlib's Z_RLE: on these rows smaller than its default level makes them, in a quarter of
-// the time), and strips of whole lines are painted, converted and deflated on several
-// threads at once. Each strip is a raw deflate stream of its own ended by a sync flush
-// (byte-aligned, not final), so their concatenation is one valid zlib stream, whose
-// Adler-32 is combined from the strips' own.
+// The page picture as a PNG, faster than QImage::save() by a wide margin: the picture holds
+// a handful of colours, so it is stored as palette indices (a sixth of the bytes of RGB at
+// 4 bits), every row unfiltered and deflated with run-length matches only (zlib's Z_RLE: on
+// these rows smaller than its default level makes them, in a quarter of the time), and
+// strips of whole lines are drawn, converted and deflated on several threads at once (see
+// PngStripWriter). One-pixel ink is drawn without a painter (see writePlainInkPagePng());
+// smooth ink's antialiased traces are painted here, on an image a strip.
 
 #include "pagepng.h"
 
-#include "lineflow.h"
-#include "pagegeometry.h"
 #include "pageprimitives.h"
+#include "pagestrips.h"
+#include "plaininkpng.h"
+#include "pngstripwriter.h"
 #include "tavrodocument.h"
 
-#include <QIODevice>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QThread>
-#include <QtEndian>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// About this many rows go into one strip (whole lines, at least one): a strip's picture,
-// some 1000 x 64 pixels, stays in a core's cache while it is painted, converted and
-// deflated, and the strips of a long page keep every core busy.
-const qint64 TargetStripRows = 64;
 // The background, and so palette index 0.
 const QRgb White = qRgb(255, 255, 255);
-// With Z_RLE the level only picks zlib's block sizes.
-const int CompressionLevel = 6;
 
-// A line from (x1, y1) to (x2, y2), or the filled rectangle with these corners.
+// A line from (x1, y1) to (x2, y2), or the filled rectangle with these corners, or a trace.
 struct Primitive
 {
     int x1 = 0;
@@ -50,7 +40,7 @@ struct Primitive
     int y2 = 0;
     QRgb colour = 0;
     bool isFill = false;
-    // A smooth-ink trace: index into the sink's traces, and its pen width.
+    // A smooth-ink trace: index into the strip's traces, and its pen width.
     int trace = -1;
     qreal width = 0;
 
@@ -58,75 +48,26 @@ struct Primitive
     QRect rect(int dy) const { return QRect(QPoint(x1, y1 + dy), QPoint(x2, y2 + dy)); }
 };
 
-// The strips of the picture: whole lines each, so that no glyph is cut by a strip's edge
-// (only the cursor line reaches one row above its own line, and a vertical line is cut
-// exactly).
-struct StripLayout
-{
-    qint64 height = 0;
-    qint64 rowsPerStrip = 1;
-
-    int count() const { return int((height + rowsPerStrip - 1) / rowsPerStrip); }
-    qint64 top(int strip) const { return strip * rowsPerStrip; }
-    int rows(int strip) const { return int(qMin(rowsPerStrip, height - top(strip))); }
-    int stripOfRow(qint64 row) const
-    {
-        return int(qBound(qint64(0), row / rowsPerStrip, qint64(count() - 1)));
-    }
-};
-
-StripLayout stripLayout(const PageGeometry &geometry)
-{
-    StripLayout layout;
-    layout.height = geometry.height();
-    layout.rowsPerStrip = qMax<qint64>(1, TargetStripRows / geometry.pitch) * geometry.pitch;
-    return layout;
-}
-
-// Runs work(worker, item) for every item 0 .. count - 1 on `threads` threads (the calling
-// one among them), each thread taking the next item as it is done with one.
+// Runs work(item) for every item 0 .. count - 1 on `threads` threads (the calling one among
+// them), each thread taking the next item as it is done with one.
 template<typename Work>
 void forEachInParallel(int count, int threads, const Work &work)
 {
     std::atomic<int> next { 0 };
-    const auto run = [&](int worker) {
+    const auto run = [&] {
         for (int item = next++; item < count; item = next++) {
-            work(worker, item);
+            work(item);
         }
     };
     std::vector<std::thread> pool;
     pool.reserve(size_t(qMax(0, threads - 1)));
     for (int worker = 1; worker < threads; ++worker) {
-        pool.emplace_back(run, worker);
+        pool.emplace_back(run);
     }
-    run(0);
+    run();
     for (std::thread &thread : pool) {
         thread.join();
     }
-}
-
-// Where the flow stands before the lines each strip has to paint: before every character
-// of the line above the strip's first (whose line break rules the strip's first line).
-std::vector<LineFlow::Position> stripStarts(const TavroDocument &document,
-                                            const PageGeometry &geometry, const StripLayout &layout,
-                                            const PageOptions &options)
-{
-    std::vector<LineFlow::Position> starts(size_t(layout.count()));
-    const qint64 linesPerStrip = layout.rowsPerStrip / geometry.pitch;
-    LineFlow flow(document.characters(), geometry.width, geometry.charHeight, geometry.spacing,
-                  options.wrapWholeWords);
-    LineFlow::Position before = flow.position();
-    size_t strip = 1;
-    while (flow.next()) {
-        while (strip < starts.size() && flow.line() >= qint64(strip) * linesPerStrip - 1) {
-            starts[strip++] = before;
-        }
-        before = flow.position();
-    }
-    for (; strip < starts.size(); ++strip) {
-        starts[strip] = before;
-    }
-    return starts;
 }
 
 // What reaches into one strip's rows of the page's drawing, in drawing order, and the
@@ -161,13 +102,14 @@ public:
             rect.bottom());
     }
 
-    void trace(const QPolygonF &points, QRgb colour, qreal width) override
+    void trace(const QPointF *points, int count, QRgb colour, qreal width) override
     {
-        if (points.isEmpty()) {
+        if (count <= 0) {
             return;
         }
         m_out.smooth = true;
-        const QRectF bounds = points.boundingRect();
+        QPolygonF polygon(QList<QPointF>(points, points + count));
+        const QRectF bounds = polygon.boundingRect();
         const qreal reach = width / 2 + 1;
         Primitive primitive;
         primitive.colour = colour;
@@ -175,7 +117,7 @@ public:
         primitive.width = width;
         if (add(primitive, qint64(std::floor(bounds.top() - reach)),
                 qint64(std::ceil(bounds.bottom() + reach)))) {
-            m_out.traces.push_back(points);
+            m_out.traces.push_back(std::move(polygon));
         }
     }
 
@@ -199,23 +141,22 @@ private:
 };
 
 // The page's drawing sorted into the strips it touches, and the colours it uses in the order
-// the page's paint first uses them (white first). Each strip flows and paints only its own
-// lines, on as many threads as there are, from where stripStarts() found they begin.
+// the page's paint first uses them (white first). Each strip flows and records only its own
+// lines, on as many threads as there are.
 class StripDrawing
 {
 public:
-    StripDrawing(const TavroDocument &document, const PageGeometry &geometry,
-                 const StripLayout &layout, const PageOptions &options, int threads)
-        : m_strips(size_t(layout.count()))
+    StripDrawing(const TavroDocument &document, const PageStrips &strips,
+                 const PageOptions &options, int threads)
+        : m_strips(size_t(strips.layout().count()))
     {
-        const std::vector<LineFlow::Position> starts
-            = stripStarts(document, geometry, layout, options);
-        forEachInParallel(layout.count(), qBound(1, threads, layout.count()), [&](int, int strip) {
+        const PngStripLayout &layout = strips.layout();
+        forEachInParallel(layout.count(), qBound(1, threads, layout.count()), [&](int strip) {
             const qint64 top = layout.top(strip);
             const qint64 bottom = top + layout.rows(strip) - 1;
             StripRecorder recorder(top, bottom, m_strips[size_t(strip)]);
-            drawPagePrimitives(document, geometry, starts[size_t(strip)], bottom / geometry.pitch,
-                               recorder, options);
+            drawPagePrimitives(document, strips.geometry(), strips.start(strip),
+                               strips.lastLine(strip), recorder, options);
         });
         // Lines only go down the page as it is painted, so the strips in order use the
         // colours in the order the whole paint does.
@@ -252,32 +193,15 @@ private:
 class RowFormat
 {
 public:
-    RowFormat(const std::vector<QRgb> &colours, int width, bool truecolour)
-        : m_width(width)
-        , m_palette(colours.size() <= 256 && !truecolour ? colours : std::vector<QRgb>())
+    explicit RowFormat(const PngFormat &format)
+        : m_width(format.width)
+        , m_palette(format.palette)
+        , m_bitDepth(format.bitDepth())
+        , m_scanlineBytes(format.scanlineBytes())
     {
-        if (m_palette.empty()) {
-            m_bitDepth = 8;
-        } else if (m_palette.size() <= 2) {
-            m_bitDepth = 1;
-        } else if (m_palette.size() <= 4) {
-            m_bitDepth = 2;
-        } else if (m_palette.size() <= 16) {
-            m_bitDepth = 4;
-        } else {
-            m_bitDepth = 8;
-        }
     }
 
     bool isPalette() const { return !m_palette.empty(); }
-    int bitDepth() const { return m_bitDepth; }
-    const std::vector<QRgb> &palette() const { return m_palette; }
-    // Bytes of one scanline, its filter byte included.
-    qsizetype scanlineBytes() const
-    {
-        return 1
-            + (isPalette() ? (qsizetype(m_width) * m_bitDepth + 7) / 8 : qsizetype(m_width) * 3);
-    }
 
     // Most of a page is white, and white is all bits set in RGB32 and index 0 in the
     // palette: the row starts white and only blocks of pixels holding another colour are
@@ -285,7 +209,7 @@ public:
     void convert(const QRgb *pixels, uchar *out) const
     {
         *out++ = 0; // filter: none
-        std::fill(out, out + scanlineBytes() - 1, isPalette() ? uchar(0) : uchar(0xff));
+        std::fill(out, out + m_scanlineBytes - 1, isPalette() ? uchar(0) : uchar(0xff));
         const int blockSize = 16;
         for (int block = 0; block < m_width; block += blockSize) {
             const int end = qMin(m_width, block + blockSize);
@@ -335,60 +259,37 @@ private:
 
     int m_width;
     std::vector<QRgb> m_palette;
-    int m_bitDepth = 8;
+    int m_bitDepth;
+    qsizetype m_scanlineBytes;
 };
 
-struct CompressedStrip
-{
-    QByteArray deflated;
-    uLong adler = 0;
-    qint64 rawBytes = 0;
-    bool ok = false;
-};
-
-// Paints, converts and deflates strips, reusing its buffers from one strip to the next.
-class StripEncoder
+// Paints a strip's recorded drawing on an image and converts its rows to scanlines,
+// reusing both buffers from one strip to the next.
+class StripPainter
 {
 public:
-    StripEncoder(const StripLayout &layout, const StripDrawing &drawing, const RowFormat &format,
-                 int width)
+    StripPainter(const PngStripLayout &layout, const StripDrawing &drawing, const PngFormat &format)
         : m_layout(layout)
         , m_drawing(drawing)
         , m_format(format)
-        , m_image(width, int(qMin(layout.rowsPerStrip, layout.height)), QImage::Format_RGB32)
+        , m_image(format.width, layout.rows(0), QImage::Format_RGB32)
+        , m_lineBytes(format.scanlineBytes())
+        , m_scanlines(size_t(m_lineBytes * layout.rows(0)))
     {
-        m_ready = !m_image.isNull()
-            && deflateInit2(&m_stream, CompressionLevel, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK;
     }
 
-    ~StripEncoder()
+    PngStripWriter::Scanlines scanlines(int strip)
     {
-        if (m_ready) {
-            deflateEnd(&m_stream);
+        if (m_image.isNull()) {
+            return {};
         }
-    }
-
-    StripEncoder(const StripEncoder &) = delete;
-    StripEncoder &operator=(const StripEncoder &) = delete;
-
-    CompressedStrip encode(int strip)
-    {
-        CompressedStrip result;
-        if (!m_ready) {
-            return result;
-        }
-        const int rows = m_layout.rows(strip);
         paint(strip);
-        const qsizetype lineBytes = m_format.scanlineBytes();
-        m_raw.resize(size_t(lineBytes * rows));
+        const int rows = m_layout.rows(strip);
         for (int row = 0; row < rows; ++row) {
             m_format.convert(reinterpret_cast<const QRgb *>(m_image.constScanLine(row)),
-                             m_raw.data() + lineBytes * row);
+                             m_scanlines.data() + m_lineBytes * row);
         }
-        result.rawBytes = qint64(m_raw.size());
-        result.adler = adler32_z(adler32_z(0, nullptr, 0), m_raw.data(), m_raw.size());
-        result.ok = deflateStrip(strip == m_layout.count() - 1, result.deflated);
-        return result;
+        return { m_scanlines.data(), m_lineBytes * rows };
     }
 
 private:
@@ -424,151 +325,43 @@ private:
         }
     }
 
-    bool deflateStrip(bool last, QByteArray &out)
-    {
-        if (deflateReset(&m_stream) != Z_OK) {
-            return false;
-        }
-        // A sync flush leaves at most a few bytes beyond deflateBound(). The strip is deflated
-        // into a buffer reused from strip to strip and only its few compressed bytes are kept:
-        // a bound-sized array kept per strip would grow this thread's heap strip by strip,
-        // and every such growth (an mprotect) interrupts all the other threads.
-        m_deflated.resize(size_t(deflateBound(&m_stream, uLong(m_raw.size()))) + 64);
-        m_stream.next_in = m_raw.data();
-        m_stream.avail_in = uInt(m_raw.size());
-        m_stream.next_out = m_deflated.data();
-        m_stream.avail_out = uInt(m_deflated.size());
-        const int status = deflate(&m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        const bool done = last ? status == Z_STREAM_END
-                               : status == Z_OK && m_stream.avail_in == 0 && m_stream.avail_out > 0;
-        out = QByteArray(reinterpret_cast<const char *>(m_deflated.data()),
-                         qsizetype(m_deflated.size() - m_stream.avail_out));
-        return done;
-    }
-
-    const StripLayout &m_layout;
+    const PngStripLayout &m_layout;
     const StripDrawing &m_drawing;
-    const RowFormat &m_format;
+    const RowFormat m_format;
     QImage m_image;
-    std::vector<uchar> m_raw;
-    std::vector<Bytef> m_deflated;
-    z_stream m_stream {};
-    bool m_ready = false;
+    const qsizetype m_lineBytes;
+    std::vector<uchar> m_scanlines;
 };
 
-std::vector<CompressedStrip> encodeStrips(const StripLayout &layout, const StripDrawing &drawing,
-                                          const RowFormat &format, int width, int threads)
+// writePagePng() with smooth ink: the drawing is recorded strip by strip first, since its
+// antialiased greys decide between a palette and RGB, and then painted strip by strip.
+PagePngStatus writeSmoothInkPng(const TavroDocument &document, int width, int charHeight,
+                                QIODevice &device, const PngWriteOptions &options)
 {
-    std::vector<CompressedStrip> strips(size_t(layout.count()));
-    const int threadCount = qBound(1, threads, layout.count());
+    const PageStrips strips(document, width, charHeight, options.page);
+    if (!strips.fitOnePng()) {
+        return PagePngStatus::TooLarge;
+    }
+    const PngStripLayout &layout = strips.layout();
+    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
+    const StripDrawing drawing(document, strips, options.page, threads);
+
+    PngFormat format;
+    format.width = width;
+    format.height = strips.geometry().height();
+    if (!drawing.isSmooth() && drawing.colours().size() <= 256) {
+        format.palette = drawing.colours();
+    }
+    const PngStripWriter writer(format, layout, threads);
     // Every thread's buffers are made here and freed after the last thread is done: memory
     // unmapped while other threads run would interrupt every one of them.
-    std::vector<std::unique_ptr<StripEncoder>> encoders;
-    encoders.reserve(size_t(threadCount));
-    for (int i = 0; i < threadCount; ++i) {
-        encoders.push_back(std::make_unique<StripEncoder>(layout, drawing, format, width));
+    std::vector<std::unique_ptr<StripPainter>> painters;
+    for (int i = 0; i < writer.workers(); ++i) {
+        painters.push_back(std::make_unique<StripPainter>(layout, drawing, format));
     }
-    forEachInParallel(layout.count(), threadCount, [&](int worker, int strip) {
-        strips[size_t(strip)] = encoders[size_t(worker)]->encode(strip);
-    });
-    return strips;
-}
-
-class ChunkWriter
-{
-public:
-    explicit ChunkWriter(QIODevice &device)
-        : m_device(device)
-    {
-    }
-
-    bool raw(const QByteArray &bytes) { return m_device.write(bytes) == bytes.size(); }
-
-    bool chunk(const char type[4], const QByteArray &data)
-    {
-        QByteArray head(8, Qt::Uninitialized);
-        qToBigEndian(quint32(data.size()), head.data());
-        std::copy(type, type + 4, head.data() + 4);
-        uLong crc = crc32_z(0, reinterpret_cast<const Bytef *>(head.constData() + 4), 4);
-        crc = crc32_z(crc, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size()));
-        QByteArray tail(4, Qt::Uninitialized);
-        qToBigEndian(quint32(crc), tail.data());
-        return raw(head) && raw(data) && raw(tail);
-    }
-
-private:
-    QIODevice &m_device;
-};
-
-QByteArray headerChunk(int width, qint64 height, const RowFormat &format)
-{
-    QByteArray data(13, '\0');
-    qToBigEndian(quint32(width), data.data());
-    qToBigEndian(quint32(height), data.data() + 4);
-    data[8] = char(format.bitDepth());
-    data[9] = char(format.isPalette() ? 3 : 2); // colour type: palette or RGB
-    // compression 0, filter method 0, no interlace
-    return data;
-}
-
-QByteArray paletteChunk(const RowFormat &format)
-{
-    QByteArray data;
-    for (const QRgb colour : format.palette()) {
-        data.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
-    }
-    return data;
-}
-
-// Only the format limits the picture: the strips need memory for a strip each, never for
-// the whole of it. PNG keeps both dimensions below 2^31.
-bool fitsOnePng(const PageGeometry &geometry)
-{
-    const qint64 largest = std::numeric_limits<qint32>::max();
-    const qint64 height = geometry.height();
-    return geometry.width > 0 && height > 0 && height <= largest;
-}
-
-// writePagePng() once the picture's geometry is known to fit.
-PagePngStatus writeFittingPng(const TavroDocument &document, const PageGeometry &geometry,
-                              QIODevice &device, const PngWriteOptions &options)
-{
-    const int width = geometry.width;
-    const StripLayout layout = stripLayout(geometry);
-    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
-    const StripDrawing drawing(document, geometry, layout, options.page, threads);
-    const RowFormat format(drawing.colours(), width, drawing.isSmooth());
-
-    const std::vector<CompressedStrip> strips
-        = encodeStrips(layout, drawing, format, width, threads);
-
-    ChunkWriter writer(device);
-    if (!writer.raw(QByteArray("\x89PNG\r\n\x1a\n", 8))
-        || !writer.chunk("IHDR", headerChunk(width, geometry.height(), format))
-        || (format.isPalette() && !writer.chunk("PLTE", paletteChunk(format)))) {
-        return PagePngStatus::WriteFailed;
-    }
-    // The zlib header (deflate, 32 KiB window, default level), then every strip's deflate
-    // data in its own IDAT chunk, then the Adler-32 of all scanlines.
-    uLong adler = adler32_z(0, nullptr, 0);
-    QByteArray zlibHeader("\x78\x9c", 2);
-    for (size_t i = 0; i < strips.size(); ++i) {
-        const CompressedStrip &strip = strips[i];
-        if (!strip.ok) {
-            return PagePngStatus::WriteFailed;
-        }
-        adler = adler32_combine64(adler, strip.adler, strip.rawBytes);
-        QByteArray data = i == 0 ? zlibHeader + strip.deflated : strip.deflated;
-        if (i + 1 == strips.size()) {
-            QByteArray trailer(4, Qt::Uninitialized);
-            qToBigEndian(quint32(adler), trailer.data());
-            data += trailer;
-        }
-        if (!writer.chunk("IDAT", data)) {
-            return PagePngStatus::WriteFailed;
-        }
-    }
-    return writer.chunk("IEND", QByteArray()) ? PagePngStatus::Written : PagePngStatus::WriteFailed;
+    const bool written = writer.write(
+        device, [&](int worker, int strip) { return painters[size_t(worker)]->scanlines(strip); });
+    return written ? PagePngStatus::Written : PagePngStatus::WriteFailed;
 }
 
 } // namespace
@@ -576,9 +369,8 @@ PagePngStatus writeFittingPng(const TavroDocument &document, const PageGeometry 
 PagePngStatus writePagePng(const TavroDocument &document, int width, int charHeight,
                            QIODevice &device, const PngWriteOptions &options)
 {
-    const PageGeometry geometry = pageGeometry(document, width, charHeight, options.page);
-    if (!fitsOnePng(geometry)) {
-        return PagePngStatus::TooLarge;
+    if (!options.page.smoothInk) {
+        return writePlainInkPagePng(document, width, charHeight, device, options);
     }
-    return writeFittingPng(document, geometry, device, options);
+    return writeSmoothInkPng(document, width, charHeight, device, options);
 }

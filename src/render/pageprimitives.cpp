@@ -1,159 +1,112 @@
 #include "pageprimitives.h"
 
+#include "glyphtraces.h"
 #include "pagegeometry.h"
-#include "pagepaint.h"
+#include "paintrows.h"
 #include "pixelmath.h"
 #include "tavrodocument.h"
 
-#include <QPaintEngine>
-#include <QPainter>
+#include <QVarLengthArray>
 
 #include <limits>
 
 namespace {
 
-// A paint engine that draws nothing itself and passes lines and fills on to a sink. The page
-// paint uses only aliased one-pixel lines and solid fills, so this is everything it draws.
-class ForwardingEngine : public QPaintEngine
+// The colours paintPageLines() paints the picture in.
+const QRgb RuledLineColour = qRgb(192, 192, 192);
+const QRgb CursorColour = qRgb(255, 0, 0);
+const QRgb InkColour = qRgb(0, 0, 0);
+
+// A character as drawCharacter() draws it in ink: a glyph's traces as one-pixel lines, or
+// with smooth ink as polylines through the centres of those lines' end pixels; a line break's
+// arrow; the end marker's block.
+void drawCharacter(const TavroChar &character, int x, int y, int h, const PageOptions &options,
+                   PagePrimitiveSink &sink)
 {
-public:
-    explicit ForwardingEngine(PagePrimitiveSink &sink)
-        : QPaintEngine(QPaintEngine::AllFeatures)
-        , m_sink(sink)
-    {
+    if (character.kind() == TavroChar::Text) {
+        if (character.isLineBreak()) {
+            for (const QLine &mark : lineBreakMark(x, y, h)) {
+                sink.line(mark, SymbolColour);
+            }
+        } else if (character.isEndMarker()) {
+            sink.fill(endMarkerRect(x, y, h), SymbolColour);
+        }
+        return;
     }
-
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    Type type() const override { return QPaintEngine::User; }
-
-    void updateState(const QPaintEngineState &state) override
-    {
-        if (state.state() & QPaintEngine::DirtyPen) {
-            m_pen = state.pen();
-        }
-        if (state.state() & QPaintEngine::DirtyBrush) {
-            m_brush = state.brush();
-        }
+    if (character.kind() != TavroChar::Stroke) {
+        return;
     }
-
-    void drawLines(const QLine *lines, int count) override
-    {
-        if (m_pen.style() == Qt::NoPen) {
-            return;
+    const GlyphTraces traces(character, x, y, h);
+    if (!options.smoothInk) {
+        for (int k = 0; k < traces.count(); ++k) {
+            const QPoint *points = traces.points(k);
+            for (int i = 1; i < traces.size(k); ++i) {
+                sink.line(QLine(points[i - 1], points[i]), InkColour);
+            }
         }
-        const QRgb colour = m_pen.color().rgb();
-        for (int i = 0; i < count; ++i) {
-            m_sink.line(lines[i], colour);
-        }
+        return;
     }
-
-    void drawLines(const QLineF *lines, int count) override
-    {
-        for (int i = 0; i < count; ++i) {
-            const QLine line = lines[i].toLine();
-            drawLines(&line, 1);
+    QVarLengthArray<QPointF, 64> centres;
+    for (int k = 0; k < traces.count(); ++k) {
+        centres.clear();
+        for (int i = 0; i < traces.size(k); ++i) {
+            centres.append(QPointF(traces.points(k)[i]) + QPointF(0.5, 0.5));
         }
+        sink.trace(centres.constData(), int(centres.size()), InkColour, smoothInkWidth(h));
     }
-
-    void drawRects(const QRect *rects, int count) override
-    {
-        if (m_brush.style() == Qt::NoBrush) {
-            return;
-        }
-        const QRgb colour = m_brush.color().rgb();
-        for (int i = 0; i < count; ++i) {
-            m_sink.fill(rects[i], colour);
-        }
-    }
-
-    void drawRects(const QRectF *rects, int count) override
-    {
-        for (int i = 0; i < count; ++i) {
-            const QRect rect = rects[i].toRect();
-            drawRects(&rect, 1);
-        }
-    }
-
-    // Smooth ink's traces; the page paint draws nothing else.
-    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
-    {
-        if (mode == PolylineMode && m_pen.style() != Qt::NoPen) {
-            m_sink.trace(QPolygonF(QList<QPointF>(points, points + count)), m_pen.color().rgb(),
-                         m_pen.widthF());
-        }
-    }
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
-
-private:
-    PagePrimitiveSink &m_sink;
-    QPen m_pen;
-    QBrush m_brush;
-};
-
-class ForwardingDevice : public QPaintDevice
-{
-public:
-    ForwardingDevice(int width, int height, PagePrimitiveSink &sink)
-        : m_width(width)
-        , m_height(height)
-        , m_engine(sink)
-    {
-    }
-
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return m_width;
-        case PdmHeight:
-            return m_height;
-        case PdmWidthMM:
-            return m_width * 254 / 720;
-        case PdmHeightMM:
-            return int(qint64(m_height) * 254 / 720);
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 72;
-        case PdmNumColors:
-            return std::numeric_limits<int>::max();
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        default:
-            return QPaintDevice::metric(metric);
-        }
-    }
-
-private:
-    int m_width;
-    int m_height;
-    mutable ForwardingEngine m_engine;
-};
+}
 
 } // namespace
 
 void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
                         PagePrimitiveSink &sink, const PageOptions &options)
 {
-    ForwardingDevice device(geometry.width, clampToInt(geometry.height()), sink);
-    QPainter painter(&device);
-    paintPagePicture(&painter, document, 0, geometry.width, geometry.charHeight, geometry.spacing,
-                     geometry.spacing, options);
+    drawPagePrimitives(document, geometry, LineFlow::Position(),
+                       std::numeric_limits<qint64>::max() - 1, sink, options);
 }
 
+// The walk of paintPageLines() with the cursor at index 0, on a device of the picture's
+// size: the same primitives in the same order.
 void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
                         const LineFlow::Position &from, qint64 lastLine, PagePrimitiveSink &sink,
                         const PageOptions &options)
 {
-    ForwardingDevice device(geometry.width, clampToInt(geometry.height()), sink);
-    QPainter painter(&device);
-    paintPageLines(&painter, document, from, lastLine, 0, geometry.width, geometry.charHeight,
-                   geometry.spacing, geometry.spacing, options);
+    const int W = geometry.width;
+    const int h = geometry.charHeight;
+    const qint64 pitch = geometry.pitch;
+    VisibleRows rows;
+    rows.limited = true;
+    rows.bottom = qint64(clampToInt(geometry.height())) - 1;
+    if (options.smoothInk) {
+        rows.widen(smoothInkReach(h));
+    }
+    const auto drawRuledLine = [&](qint64 line) {
+        const int y = clampToInt(geometry.baseline(line));
+        sink.line(QLine(0, y, W, y), RuledLineColour);
+    };
+
+    if (from.index < 0) {
+        drawRuledLine(0);
+    }
+    LineFlow flow(document.characters(), W, h, geometry.spacing, options.wrapWholeWords, from);
+    while (flow.next()) {
+        if (flow.line() > lastLine + 1) {
+            break;
+        }
+        const qint64 y = geometry.baseline(flow.line());
+        const bool visible = rows.holdsLine(y, pitch);
+        if (flow.wrapped() && visible) {
+            drawRuledLine(flow.line());
+        }
+        if (visible) {
+            const int x = clampToInt(flow.x());
+            if (flow.index() == 0) {
+                sink.line(QLine(x, clampToInt(y - 1), x, clampToInt(y - pitch)), CursorColour);
+            }
+            drawCharacter(flow.character(), x, clampToInt(y), h, options, sink);
+        }
+        if (flow.breaksLine() && rows.holdsLine(geometry.baseline(flow.line() + 1), pitch)) {
+            drawRuledLine(flow.line() + 1);
+        }
+    }
 }

@@ -5,7 +5,7 @@
 #include "pageoptions.h"
 
 #include <QLine>
-#include <QPolygonF>
+#include <QPointF>
 #include <QRect>
 #include <QRgb>
 
@@ -22,13 +22,14 @@ public:
     virtual ~PagePrimitiveSink() = default;
     virtual void line(const QLine &line, QRgb colour) = 0;
     virtual void fill(const QRect &rect, QRgb colour) = 0;
-    // A smooth-ink trace: an antialiased polyline with round caps and joins.
-    virtual void trace(const QPolygonF &points, QRgb colour, qreal width) = 0;
+    // A smooth-ink trace: an antialiased polyline of `count` points with round caps and
+    // joins, `width` pixels wide.
+    virtual void trace(const QPointF *points, int count, QRgb colour, qreal width) = 0;
 };
 
-// Flows and paints the page once, exactly as the exported picture is painted (cursor at
-// index 0), handing every line and fill to the sink. The painter sees a device of the
-// picture's size, so only what lies on the picture is drawn.
+// Flows the page once and hands the sink every line and fill that painting the exported
+// picture (paintPagePicture() with the cursor at index 0) draws, in the same order: only
+// what lies on the picture's rows. No painter is involved, so this needs no GUI library.
 void drawPagePrimitives(const TavroDocument &document, const PageGeometry &geometry,
                         PagePrimitiveSink &sink, const PageOptions &options = PageOptions());
 

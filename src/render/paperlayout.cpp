@@ -2,8 +2,6 @@
 
 #include "tavrodocument.h"
 
-#include <QPageSize>
-
 #include <cmath>
 #include <limits>
 
@@ -41,11 +39,12 @@ bool paperFromName(const QString &name, Paper *paper)
 QSizeF paperSize(Paper paper)
 {
     switch (paper) {
-    // From the sizes' own units: QPageSize rounds them to whole points.
+    // From the sizes' own units, 210 x 297 mm and 8.5 x 11 inches, as QPageSize gives them
+    // (its points are rounded to whole ones); no QPageSize, which would need the GUI library.
     case Paper::A4:
-        return QPageSize(QPageSize::A4).size(QPageSize::Millimeter) * (72 / 25.4);
+        return QSizeF(210, 297) * (72 / 25.4);
     case Paper::Letter:
-        return QPageSize(QPageSize::Letter).size(QPageSize::Inch) * 72;
+        return QSizeF(8.5, 11) * 72;
     case Paper::Fit:
         break;
     }
