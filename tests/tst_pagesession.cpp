@@ -319,7 +319,8 @@ void TestPageSession::autosaveTimingCanBeSet()
     session.open();
     session.editor(0)->insertSpace(0);
     QTRY_COMPARE_WITH_TIMEOUT(pageTexts(0), (QStringList { " ", "a", "" }), 1000);
-    QVERIFY(!session.hasUnsavedChanges(0));
+    // The file is in place before the worker's word that it is reaches the session.
+    QTRY_VERIFY_WITH_TIMEOUT(!session.hasUnsavedChanges(0), 1000);
 
     // Changed timings keep counting a change not yet saved as one.
     session.setAutosaveTiming(PageAutosaver::Timing { 60000, 60000, 60000 });

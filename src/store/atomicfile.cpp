@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -124,16 +125,28 @@ DescriptorWriter &writerOf(const std::unique_ptr<QIODevice> &device)
     return static_cast<DescriptorWriter &>(*device);
 }
 
-// A new file beside target under target's name and six random letters, made with the mode
-// a new file gets (0666 less the umask); -1 with errno when none can be made.
-int makeTemporary(const QString &target, QString &temporary)
+// Six random letters and digits. Six letters all of one case would read as a word a user
+// chose ("backup"), which the next start leaves in place, so such a draw is drawn again.
+QString randomSuffix()
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = target + QLatin1Char('.');
+    QString suffix;
+    do {
+        suffix.clear();
         for (int i = 0; i < 6; ++i) {
-            name += QLatin1Char(Letters[QRandomGenerator::global()->bounded(62)]);
+            suffix += QLatin1Char(Letters[QRandomGenerator::global()->bounded(62)]);
         }
+    } while (std::all_of(suffix.cbegin(), suffix.cend(), [](QChar c) { return c.isLower(); })
+             || std::all_of(suffix.cbegin(), suffix.cend(), [](QChar c) { return c.isUpper(); }));
+    return suffix;
+}
+
+// A new file beside target under target's name and a random suffix, made with the mode a
+// new file gets (0666 less the umask); -1 with errno when none can be made.
+int makeTemporary(const QString &target, QString &temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = target + QLatin1Char('.') + randomSuffix();
         const int fd = ::open(QFile::encodeName(name).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
