@@ -22,7 +22,8 @@ struct PlainRecord
     qint64 packedBytes = 0;
 };
 
-inline PlainRecord plainRecord(const char *bytes, qint64 left)
+// Called for every record by both passes, from two files: kept inline in each.
+Q_ALWAYS_INLINE PlainRecord plainRecord(const char *bytes, qint64 left)
 {
     if (left < 7) {
         return {};
