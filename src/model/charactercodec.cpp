@@ -48,8 +48,24 @@ struct Piece
     QByteArray records;
 };
 
+// About the bytes of the character's record in a page file: room to reserve, so that the
+// records are written without the buffer growing on the way. A wrong figure costs only time.
+qsizetype recordSizeHint(const TavroChar &character)
+{
+    if (character.kind() == TavroChar::Stroke) {
+        const PackedGlyph glyph = character.glyph();
+        return 17 + 8 * glyph.pointCount() + (glyph.bitCount() + 7) / 8;
+    }
+    return 7 + 2 * character.text().size();
+}
+
 void appendRecords(QByteArray &bytes, const TavroChar *begin, const TavroChar *end)
 {
+    qsizetype size = bytes.size();
+    for (const TavroChar *character = begin; character != end; ++character) {
+        size += carried(*character) ? recordSizeHint(*character) : 0;
+    }
+    bytes.reserve(size);
     for (const TavroChar *character = begin; character != end; ++character) {
         if (carried(*character)) {
             PageCodec::appendRecord(bytes, *character);
