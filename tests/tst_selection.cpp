@@ -119,6 +119,8 @@ private slots:
     void reloadDropsTheSelection();
 
     void codecRoundTrip();
+    void longRunEncodesAsAPageFile_data();
+    void longRunEncodesAsAPageFile();
     void damagedPayloadDecodesToNothing_data();
     void damagedPayloadDecodesToNothing();
     void tooManyCharactersDecodeToNothing();
@@ -370,6 +372,51 @@ void TestSelection::codecRoundTrip()
     const CharacterCodec::Decoded empty = CharacterCodec::decode(pageHeader);
     QVERIFY(empty.isValid());
     QVERIFY(empty.characters.isEmpty());
+}
+
+void TestSelection::longRunEncodesAsAPageFile_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("count");
+    // Runs of one piece, of exactly one chunk's worth, of one more, and of many chunks taken
+    // from inside the first and the last.
+    QTest::newRow("short") << 100 << 3 << 90;
+    QTest::newRow("a chunk") << 5000 << 0 << 4096;
+    QTest::newRow("a chunk and one") << 5000 << 0 << 4097;
+    QTest::newRow("many chunks") << 30000 << 1234 << 25000;
+    QTest::newRow("the whole page") << 30000 << 0 << 30000;
+}
+
+void TestSelection::longRunEncodesAsAPageFile()
+{
+    QFETCH(int, length);
+    QFETCH(int, from);
+    QFETCH(int, count);
+    QList<TavroChar> characters;
+    characters.reserve(length);
+    for (int i = 0; i < length; ++i) {
+        characters.append(i % 5 == 4 ? TavroChar(QStringLiteral(" ")) : glyph(i));
+    }
+    // Characters that carry no record, where pieces of the run meet and inside them.
+    characters[from + count / 2] = TavroChar();
+    characters[qMin(from + 4096, length - 1)] = TavroDocument::endMarker();
+    TavroDocument page;
+    page.setCharactersAsRead(TavroCharList(characters));
+    QVERIFY(page.characters().chunkCount() > length / (2 * TavroCharList::ChunkSize));
+
+    const QList<TavroChar> run = characters.mid(from, count);
+    // The page file of the run less those two is what the bytes must be.
+    QList<TavroChar> carried;
+    std::copy_if(run.cbegin(), run.cend(), std::back_inserter(carried), [](const TavroChar &c) {
+        return c.kind() != TavroChar::Unknown && !c.isEndMarker();
+    });
+    TavroDocument runPage;
+    runPage.setCharacters(carried);
+    const QByteArray expected = savedBytes(runPage).chopped(endMarkerRecord.size());
+    QCOMPARE(CharacterCodec::encode(run), expected);
+    QCOMPARE(CharacterCodec::encode(characters, from, count), expected);
+    QCOMPARE(CharacterCodec::encode(page.characters(), from, count), expected);
 }
 
 void TestSelection::damagedPayloadDecodesToNothing_data()

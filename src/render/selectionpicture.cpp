@@ -7,6 +7,31 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
+namespace {
+
+// The line breaks among the characters from .. to - 1, counted a chunk at a time.
+qint64 lineBreaksIn(const TavroCharList &characters, qsizetype from, qsizetype to)
+{
+    qint64 breaks = 0;
+    qsizetype chunkStart = 0;
+    for (qsizetype k = 0; k < characters.chunkCount() && chunkStart < to; ++k) {
+        const TavroCharList::Chunk &chunk = characters.chunk(k);
+        const qsizetype chunkEnd = chunkStart + chunk.size();
+        if (chunkEnd > from) {
+            const TavroChar *first = chunk.constData() + (qMax(from, chunkStart) - chunkStart);
+            const TavroChar *last = chunk.constData() + (qMin(to, chunkEnd) - chunkStart);
+            breaks
+                += std::count_if(first, last, [](const TavroChar &c) { return c.isLineBreak(); });
+        }
+        chunkStart = chunkEnd;
+    }
+    return breaks;
+}
+
+} // namespace
+
 SelectionPicture::SelectionPicture(const TavroDocument &document, int from, int to, int wrapWidth,
                                    int charHeight, int charSpacing, int lineSpacing)
     : m_wrapWidth(wrapWidth)
@@ -31,10 +56,7 @@ SelectionPicture::SelectionPicture(const TavroDocument &document, int from, int 
     // without flowing the run.
     const qint64 pitch = qint64(charHeight) + lineSpacing;
     const qint64 pixelsALine = qMax(pitch, qint64(1)) * qMax(wrapWidth, 1) * 4;
-    qint64 breaks = 0;
-    for (qsizetype i = from; i < to; ++i) {
-        breaks += page.at(i).isLineBreak() ? 1 : 0;
-    }
+    const qint64 breaks = lineBreaksIn(page, from, to);
     if (breaks * pixelsALine > MaximumBytes) {
         m_firstLine = 0;
         m_lastLine = breaks;
