@@ -5,6 +5,7 @@
 #include "pageeditor.h"
 #include "tavro.h"
 #include "tavrofindbar.h"
+#include "tavrotabwidget.h"
 #include "tavrowidget.h"
 #include "tavrowritingpad.h"
 
@@ -12,7 +13,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 
