@@ -5,6 +5,7 @@
 #include "tavrotabbar.h"
 #include "tavrotabwidget.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -215,7 +216,9 @@ void tst_TabWidget::removingTabsKeepsACurrentOne()
     QCOMPARE(tabs->currentWidget(), tabs->widget(1));
     delete third;
 
-    tabs->clear();
+    QPointer<QWidget> first = tabs->widget(0);
+    tabs->deleteAllPages();
+    QVERIFY(!first);
     QCOMPARE(tabs->count(), 0);
     QCOMPARE(tabs->currentIndex(), -1);
 }

@@ -21,19 +21,14 @@ TavroPageTabs::TavroPageTabs(TavroTabWidget *tabs, PageSession *session,
 TavroPageTabs::~TavroPageTabs()
 {
     const QSignalBlocker blocker(m_tabs);
-    // All the tabs go at once, not each on its own as its page goes.
-    m_tabs->clear();
-    // A child at the front of its parent's list is found and taken at once: the first
-    // page goes first.
-    for (std::unique_ptr<TavroWidget> &page : m_pages) {
-        page.reset();
-    }
+    // All at once, not each page with its tab on its own.
+    m_tabs->deleteAllPages();
     m_pages.clear();
 }
 
 TavroWidget *TavroPageTabs::page(int n) const
 {
-    return n >= 0 && n < int(m_pages.size()) ? m_pages[size_t(n)].get() : nullptr;
+    return n >= 0 && n < int(m_pages.size()) ? m_pages[size_t(n)] : nullptr;
 }
 
 void TavroPageTabs::showPage(int n)
@@ -44,20 +39,21 @@ void TavroPageTabs::showPage(int n)
 
 void TavroPageTabs::addTab(int n)
 {
-    auto widget
-        = std::make_unique<TavroWidget>(m_tabs, m_session->document(), m_session->editor(n));
+    // The tab widget's child from here on.
+    auto *widget = new TavroWidget(m_tabs, m_session->document(), m_session->editor(n));
     widget->setPageNumber(n);
-    m_pageMade(widget.get());
+    m_pageMade(widget);
     // The first tab added becomes current; the session says which page is shown.
     const QSignalBlocker blocker(m_tabs);
-    m_tabs->addTab(widget.get(), QString::number(n));
-    m_pages.push_back(std::move(widget));
+    m_tabs->addTab(widget, QString::number(n));
+    m_pages.push_back(widget);
 }
 
 void TavroPageTabs::removeTab(int n)
 {
     const QSignalBlocker blocker(m_tabs);
     m_tabs->removeTab(n);
+    delete m_pages[size_t(n)];
     m_pages.erase(m_pages.begin() + n);
 }
 

@@ -4,7 +4,6 @@
 #include <QObject>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 class PageSession;
@@ -40,8 +39,8 @@ private:
     TavroTabWidget *m_tabs;
     PageSession *m_session;
     std::function<void(TavroWidget *)> m_pageMade;
-    // Owns the page widgets, in tab order; erasing one destroys its widget.
-    std::vector<std::unique_ptr<TavroWidget>> m_pages;
+    // The page widgets in tab order; the tab widget owns them, as their parent.
+    std::vector<TavroWidget *> m_pages;
 };
 
 #endif // TAVROPAGETABS_H

@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QSignalBlocker>
-#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
@@ -22,18 +21,23 @@ QSize tabsOverPages(const QSize &pages, const QSize &tabs)
 TavroTabWidget::TavroTabWidget(QWidget *parent)
     : QWidget(parent)
     , m_tabBar(new TavroTabBar(this))
-    , m_stack(new QStackedWidget(this))
 {
-    m_stack->setObjectName(QStringLiteral("qt_tabwidget_stackedwidget"));
-    m_stack->setLineWidth(0);
-    m_stack->setSizePolicy(
-        QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::TabWidget));
+    makeStack();
     m_tabBar->setObjectName(QStringLiteral("qt_tabwidget_tabbar"));
     setSizePolicy(
         QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, QSizePolicy::TabWidget));
     setFocusPolicy(Qt::TabFocus);
     setFocusProxy(m_tabBar);
     connect(m_tabBar, &TavroTabBar::currentChanged, this, &TavroTabWidget::showTab);
+}
+
+void TavroTabWidget::makeStack()
+{
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("qt_tabwidget_stackedwidget"));
+    m_stack->setLineWidth(0);
+    m_stack->setSizePolicy(
+        QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::TabWidget));
     // A page destroyed, or taken out of the stack, takes its tab with it.
     connect(m_stack, &QStackedWidget::widgetRemoved, this, &TavroTabWidget::pageRemoved);
 }
@@ -53,17 +57,14 @@ void TavroTabWidget::removeTab(int index)
     }
 }
 
-void TavroTabWidget::clear()
+void TavroTabWidget::deleteAllPages()
 {
-    const QSignalBlocker blocker(m_stack);
-    // The last page shown, and the first taken first: no other page is shown in the place
-    // of the one taken, and the stack finds each at its front.
-    m_stack->setCurrentIndex(m_stack->count() - 1);
-    // Taken from the stack's layout itself: removeWidget() would look through them all
-    // for each.
-    auto *const pages = qobject_cast<QStackedLayout *>(m_stack->layout());
-    while (pages->count() > 0) {
-        delete pages->takeAt(0);
+    // The stack goes with its pages: a parent destroys its children in one pass, where
+    // each page destroyed on its own would be looked for among all its siblings.
+    delete m_stack;
+    makeStack();
+    if (isVisible()) {
+        m_stack->show();
     }
     m_tabBar->clear();
     setUpLayout();

@@ -14,7 +14,7 @@ class TavroTabBar;
 // Pages on tabs, laid out and framed by the style as a QTabWidget with its tabs at the top:
 // a TavroTabBar over a stack of the pages. Adding a page costs the same however many there
 // are, so that thousands of them can be added one by one. Removing a page's widget, or
-// destroying it, takes its tab away.
+// destroying it, takes its tab away; the pages are the stack's children.
 class TavroTabWidget : public QWidget
 {
     Q_OBJECT
@@ -26,8 +26,8 @@ public:
     int addTab(QWidget *page, const QString &text);
     // Takes the page of tab index away, without destroying it.
     void removeTab(int index);
-    // Takes every page away at once, without destroying them.
-    void clear();
+    // Destroys every page at once.
+    void deleteAllPages();
 
     int count() const;
     QWidget *widget(int index) const;
@@ -60,6 +60,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void makeStack();
     void initStyleOption(QStyleOptionTabWidgetFrame *option) const;
     // Places the tab bar and the pages as the style has them, when shown.
     void setUpLayout();
@@ -67,7 +68,7 @@ private:
     void pageRemoved(int index);
 
     TavroTabBar *m_tabBar;
-    QStackedWidget *m_stack;
+    QStackedWidget *m_stack = nullptr;
     // Where the style draws the frame around the pages.
     QRect m_panelRect;
 };
