@@ -194,6 +194,15 @@ QSize TavroTabWidget::minimumSizeHint() const
     return style()->sizeFromContents(QStyle::CT_TabWidget, &option, size, this);
 }
 
+bool TavroTabWidget::event(QEvent *event)
+{
+    // The tab bar asks for a new size when its tabs or its font change.
+    if (event->type() == QEvent::LayoutRequest) {
+        setUpLayout();
+    }
+    return QWidget::event(event);
+}
+
 void TavroTabWidget::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
