@@ -110,8 +110,7 @@ Tavro::~Tavro()
     disconnect(m_tabs, nullptr, this, nullptr);
     disconnect(m_session.get(), nullptr, this, nullptr);
     m_pageTabs.reset();
-    // The histories leave their group all at once as it goes; each page's history leaving it
-    // on its own, as the session's editors go, would look through all the others.
+    // Undo and Redo stop following a history before the session's editors take them away.
     delete m_history;
     m_history = nullptr;
     // Then the session, while the window is still whole: what its editors tell as they go
