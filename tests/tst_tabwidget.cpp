@@ -5,12 +5,14 @@
 #include "tavrotabbar.h"
 #include "tavrotabwidget.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -26,6 +28,7 @@ private slots:
     void relabelMovesTheTabsAfterIt();
     void removingTabsKeepsACurrentOne();
     void ctrlTabGoesRound();
+    void wheelStepsGoToTheNeighbours();
 };
 
 namespace {
@@ -232,6 +235,31 @@ void tst_TabWidget::ctrlTabGoesRound()
     QCOMPARE(tabs->currentIndex(), 0);
     QTest::keyClick(tabs.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(tabs->currentIndex(), 2);
+}
+
+void tst_TabWidget::wheelStepsGoToTheNeighbours()
+{
+    const auto tabs = shownTabs(3, QSize(300, 120));
+    QVERIFY(tabs);
+    TavroTabBar *bar = tabs->tabBar();
+    const auto turn = [bar](int angle) {
+        const QPointF at = bar->tabRect(0).center();
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &wheel);
+    };
+    turn(-QWheelEvent::DefaultDeltasPerStep);
+    QCOMPARE(tabs->currentIndex(), 1);
+    // Half steps add up to one.
+    turn(-QWheelEvent::DefaultDeltasPerStep / 2);
+    QCOMPARE(tabs->currentIndex(), 1);
+    turn(-QWheelEvent::DefaultDeltasPerStep / 2);
+    QCOMPARE(tabs->currentIndex(), 2);
+    // No further than the last tab, and back.
+    turn(-QWheelEvent::DefaultDeltasPerStep);
+    QCOMPARE(tabs->currentIndex(), 2);
+    turn(QWheelEvent::DefaultDeltasPerStep);
+    QCOMPARE(tabs->currentIndex(), 1);
 }
 
 QTEST_MAIN(tst_TabWidget)

@@ -390,11 +390,17 @@ void TavroTabBar::wheelEvent(QWheelEvent *event)
         QWidget::wheelEvent(event);
         return;
     }
-    // A step of the wheel away from the user goes to the tab before, toward the next.
-    const QPoint delta = event->angleDelta();
-    const int step = delta.x() > 0 || delta.y() > 0 ? -1 : (delta.x() < 0 || delta.y() < 0 ? 1 : 0);
-    const int index = m_current + step;
-    if (step != 0 && index >= 0 && index < count()) {
+    // A whole step of the wheel away from the user goes to the tab before, toward the user
+    // to the next; a touch pad's small steps add up to one.
+    m_wheelDelta += event->angleDelta();
+    const int steps = (m_wheelDelta.x() + m_wheelDelta.y()) / QWheelEvent::DefaultDeltasPerStep;
+    if (steps == 0) {
+        event->accept();
+        return;
+    }
+    m_wheelDelta = QPoint();
+    const int index = m_current + (steps > 0 ? -1 : 1);
+    if (index >= 0 && index < count()) {
         setCurrentIndex(index);
         event->accept();
         return;

@@ -1,6 +1,7 @@
 #ifndef TAVROTABBAR_H
 #define TAVROTABBAR_H
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -87,6 +88,8 @@ private:
     // The height every tab has (they differ only in their texts); 0 until measured.
     mutable int m_tabHeight = 0;
     int m_current = -1;
+    // The wheel's turn not yet a whole step.
+    QPoint m_wheelDelta;
     // Pixels the row is scrolled to the left.
     int m_scrollOffset = 0;
     QToolButton *m_leftButton;
