@@ -96,6 +96,17 @@ bool BenchPageSet::reset()
     return true;
 }
 
+// Shows the window and lets it draw; a window never exposed is said, as its figures are
+// then of less than a start.
+void showAndWait(QWidget &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was never exposed\n");
+    }
+    QCoreApplication::processEvents();
+}
+
 PageSetTimes timePageSet(BenchPageSet &set)
 {
     PageSetTimes times;
@@ -108,9 +119,7 @@ PageSetTimes timePageSet(BenchPageSet &set)
             std::exit(0);
         }
     }
-    window->show();
-    QTest::qWaitForWindowExposed(window.get());
-    QCoreApplication::processEvents();
+    showAndWait(*window);
     times.start = seconds(clock);
 
     window->tabs()->setCurrentIndex(set.pages() / 2);
@@ -138,9 +147,7 @@ double bytesPerVisitedPage(BenchPageSet &set, int visits)
     auto window = std::make_unique<Tavro>();
     // The size the program opens at on a desktop.
     window->resize(480, 640);
-    window->show();
-    QTest::qWaitForWindowExposed(window.get());
-    QCoreApplication::processEvents();
+    showAndWait(*window);
     const long long before = residentBytes();
     for (int n = 1; n <= visits && n < set.pages(); ++n) {
         window->tabs()->setCurrentIndex(n);
@@ -168,9 +175,7 @@ BenchPageSet &pageSetOf(int pages)
 std::unique_ptr<Tavro> shownWindow()
 {
     auto window = std::make_unique<Tavro>();
-    window->show();
-    QTest::qWaitForWindowExposed(window.get());
-    QCoreApplication::processEvents();
+    showAndWait(*window);
     return window;
 }
 

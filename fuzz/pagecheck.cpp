@@ -122,7 +122,9 @@ QString exportSmallPage(const TavroDocument &document)
     const QImage picture = renderPageImage(document, width, charHeight);
     QBuffer png;
     png.open(QIODevice::WriteOnly);
-    if (writePagePng(document, width, charHeight, png, { 1 }) != PagePngStatus::Written) {
+    PngWriteOptions oneThread;
+    oneThread.threads = 1;
+    if (writePagePng(document, width, charHeight, png, oneThread) != PagePngStatus::Written) {
         return QStringLiteral("the PNG writer refused a picture renderPageImage() made");
     }
     if (QImage::fromData(png.data(), "PNG").convertToFormat(picture.format()) != picture) {

@@ -2,10 +2,11 @@
 // page or memo is saved, memo files that are not plain text, five hundred pages at start-up
 // and one page of a hundred thousand glyphs. Each shows that nothing is lost or harmed.
 
-#include "pagefile.h"
 #include "fulldisk.h"
+#include "pagefile.h"
 #include "tavro.h"
 #include "tavromemo.h"
+#include "tavrotabbar.h"
 #include "testbuilders.h"
 #include "windowtesting.h"
 
@@ -23,7 +24,6 @@
 using namespace windowtesting;
 
 namespace {
-
 
 int inkPixels(const QImage &image, QRgb colour, int top, int bottom)
 {
@@ -211,6 +211,13 @@ void tst_FaultsWindow::startUpFindsFiveHundredPages()
     QCOMPARE(texts(*window.document()), (QStringList { "499", "" }));
     QCOMPARE(pageTexts(0), (QStringList { "0", "" }));
     QCOMPARE(pageTexts(pages - 2), (QStringList { "498", "" }));
+
+    // The tabs are scrolled to show the current one, and a click on one in view shows its page.
+    TavroTabBar *const bar = window.tabs()->tabBar();
+    QCOMPARE(bar->tabAt(bar->tabRect(pages - 1).center()), pages - 1);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(pages - 3).center());
+    QCOMPARE(window.currentPage()->pageNumber(), pages - 3);
+    QCOMPARE(texts(*window.document()), (QStringList { "497", "" }));
 }
 
 void tst_FaultsWindow::hundredThousandGlyphPage()

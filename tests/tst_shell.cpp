@@ -7,6 +7,7 @@
 #include "tavromemo.h"
 #include "tavrosession.h"
 #include "tavrostatus.h"
+#include "tavrotabbar.h"
 #include "windowtesting.h"
 
 #include <QActionGroup>
@@ -18,7 +19,6 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QTest>
 
 #include <memory>
@@ -477,7 +477,7 @@ void tst_Shell::focusStaysWithThePageAfterAButton()
 void tst_Shell::focusStaysWithThePageAfterATab()
 {
     openThreePages();
-    QTabBar *bar = m_window->tabs()->tabBar();
+    TavroTabBar *bar = m_window->tabs()->tabBar();
     QCOMPARE(bar->focusPolicy(), Qt::NoFocus);
 
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());

@@ -11,6 +11,8 @@
 #include "tavropagetabs.h"
 #include "tavrosessionnotices.h"
 #include "tavrostatus.h"
+#include "tavrotabbar.h"
+#include "tavrotabwidget.h"
 #include "tavroviewoptions.h"
 #include "tavrowidget.h"
 #include "tavrowritingsize.h"
@@ -20,8 +22,6 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QSignalBlocker>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -54,7 +54,7 @@ Tavro::Tavro(QWidget *parent, const char *name)
     m_find = std::make_unique<TavroFind>(this);
     m_find->addMenuEntries(menuBar);
 
-    m_tabs = new QTabWidget(this);
+    m_tabs = new TavroTabWidget(this);
     // A click on a tab leaves the keyboard with the page, so the next key writes on it.
     m_tabs->setFocusPolicy(Qt::NoFocus);
     m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
@@ -95,13 +95,12 @@ Tavro::Tavro(QWidget *parent, const char *name)
     // Page 0 always exists; further pages follow for as long as their files do. The first
     // missing number ends the search, so files with higher numbers stay unseen.
     m_session->open();
-    m_pageTabs->revealTabs();
     showSessionPage(m_session->currentPage());
 
     connect(m_buttons->pointButton(), &QToolButton::clicked, this, &Tavro::slotPoint);
     // The one path of a tab change: the session saves the page left and loads the one
     // chosen, or refuses; what the window shows follows from its answer.
-    connect(m_tabs, &QTabWidget::currentChanged, this,
+    connect(m_tabs, &TavroTabWidget::currentChanged, this,
             [this](int index) { slotTabChanged(m_tabs->widget(index)); });
 }
 
@@ -111,8 +110,7 @@ Tavro::~Tavro()
     disconnect(m_tabs, nullptr, this, nullptr);
     disconnect(m_session.get(), nullptr, this, nullptr);
     m_pageTabs.reset();
-    // The histories leave their group all at once as it goes; each page's history leaving it
-    // on its own, as the session's editors go, would look through all the others.
+    // Undo and Redo stop following a history before the session's editors take them away.
     delete m_history;
     m_history = nullptr;
     // Then the session, while the window is still whole: what its editors tell as they go

@@ -12,6 +12,7 @@
 #include "tavropagecommands.h"
 #include "tavroprintaction.h"
 #include "tavrosessionnotices.h"
+#include "tavrotabwidget.h"
 #include "tavrowidget.h"
 
 #include <QMainWindow>
@@ -26,7 +27,6 @@ class QAction;
 class QActionGroup;
 class QCloseEvent;
 class QMenu;
-class QTabWidget;
 QT_END_NAMESPACE
 
 class TavroLockKeeper;
@@ -63,7 +63,7 @@ public:
     TavroDocument *document() const { return m_session->document(); }
     TavroWidget *currentPage() const { return m_currentPage; }
     int pageCount() const { return m_session->pageCount(); }
-    QTabWidget *tabs() const { return m_tabs; }
+    TavroTabWidget *tabs() const { return m_tabs; }
     // The title and the status bar.
     TavroStatus *status() const { return m_status; }
     // The "Edit" menu's entries; they act on the current page's history.
@@ -145,7 +145,7 @@ private:
     QPointer<TavroWidget> m_currentPage;
     // Goes before the session, whose editors the pages use.
     std::unique_ptr<TavroPageTabs> m_pageTabs;
-    QTabWidget *m_tabs = nullptr;
+    TavroTabWidget *m_tabs = nullptr;
     std::unique_ptr<TavroButtons> m_buttons;
     // The size entries; the one marked is the current page's character height.
     QActionGroup *m_sizeGroup = nullptr;

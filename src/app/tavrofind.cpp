@@ -6,6 +6,7 @@
 #include "tavro.h"
 #include "tavrofindbar.h"
 #include "tavrosession.h"
+#include "tavrotabwidget.h"
 #include "tavrowidget.h"
 #include "tavrowritingpad.h"
 
@@ -15,7 +16,6 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QSlider>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 

@@ -85,7 +85,6 @@ void TavroHistoryActions::addButtons(QToolBar *toolBar)
 
 void TavroHistoryActions::addHistory(PageEditor *editor)
 {
-    m_histories->addStack(editor->history());
     connect(editor, &PageEditor::glyphWaitingChanged, this, [this, editor] {
         const TavroWidget *const page = m_currentPage();
         if (page && page->editor() == editor) {
@@ -96,7 +95,16 @@ void TavroHistoryActions::addHistory(PageEditor *editor)
 
 void TavroHistoryActions::follow(PageEditor *editor)
 {
-    m_histories->setActiveStack(editor->history());
+    // The group holds the history followed and no other: holding every page's, it would
+    // look through all of them for each one added.
+    QUndoStack *const history = editor->history();
+    for (QUndoStack *other : m_histories->stacks()) {
+        if (other != history) {
+            m_histories->removeStack(other);
+        }
+    }
+    m_histories->addStack(history);
+    m_histories->setActiveStack(history);
     update();
 }
 

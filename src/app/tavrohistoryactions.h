@@ -34,7 +34,7 @@ public:
     // Adds the "Edit" menu and returns it.
     QMenu *addMenu(QMenuBar *menuBar);
     void addButtons(QToolBar *toolBar);
-    // A new page's history joins the ones Undo and Redo may act on.
+    // Follows the changes of a new page's glyph waiting, for Undo and Redo while it is shown.
     void addHistory(PageEditor *editor);
     // Makes this page's history the one Undo and Redo act on.
     void follow(PageEditor *editor);

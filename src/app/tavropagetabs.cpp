@@ -1,45 +1,13 @@
 #include "tavropagetabs.h"
 
 #include "pagesession.h"
+#include "tavrotabwidget.h"
 #include "tavrowidget.h"
 
 #include <QSignalBlocker>
-#include <QStackedWidget>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QStringList>
 
-namespace {
-
-// The tab bar lays out every tab again at each change it sees while shown, so a run of
-// changes is made with it hidden, and laid out once when it shows again.
-class TabBarHiddenWhileChanging
-{
-public:
-    explicit TabBarHiddenWhileChanging(QTabBar *bar)
-        : m_bar(bar)
-        , m_wasShown(!bar->isHidden())
-    {
-        if (m_wasShown) {
-            m_bar->hide();
-        }
-    }
-    ~TabBarHiddenWhileChanging()
-    {
-        if (m_wasShown) {
-            m_bar->show();
-        }
-    }
-    TabBarHiddenWhileChanging(const TabBarHiddenWhileChanging &) = delete;
-    TabBarHiddenWhileChanging &operator=(const TabBarHiddenWhileChanging &) = delete;
-
-private:
-    QTabBar *m_bar;
-    bool m_wasShown;
-};
-
-} // namespace
-
-TavroPageTabs::TavroPageTabs(QTabWidget *tabs, PageSession *session,
+TavroPageTabs::TavroPageTabs(TavroTabWidget *tabs, PageSession *session,
                              std::function<void(TavroWidget *)> pageMade)
     : m_tabs(tabs)
     , m_session(session)
@@ -53,24 +21,14 @@ TavroPageTabs::TavroPageTabs(QTabWidget *tabs, PageSession *session,
 TavroPageTabs::~TavroPageTabs()
 {
     const QSignalBlocker blocker(m_tabs);
-    // The tab bar would take each tab away on its own, at a cost in all the tabs left;
-    // the window is going, so its tabs go with it at once and only the pages go here.
-    if (auto *stack = m_tabs->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        disconnect(stack, &QStackedWidget::widgetRemoved, nullptr, nullptr);
-    }
-    // Pages before the one shown go without another being shown in its place, and a
-    // child at the front of its parent's list is found and taken at once: the last page is
-    // shown, and the first goes first.
-    m_tabs->setCurrentIndex(m_tabs->count() - 1);
-    for (std::unique_ptr<TavroWidget> &page : m_pages) {
-        page.reset();
-    }
+    // All at once, not each page with its tab on its own.
+    m_tabs->deleteAllPages();
     m_pages.clear();
 }
 
 TavroWidget *TavroPageTabs::page(int n) const
 {
-    return n >= 0 && n < int(m_pages.size()) ? m_pages[size_t(n)].get() : nullptr;
+    return n >= 0 && n < int(m_pages.size()) ? m_pages[size_t(n)] : nullptr;
 }
 
 void TavroPageTabs::showPage(int n)
@@ -81,54 +39,40 @@ void TavroPageTabs::showPage(int n)
 
 void TavroPageTabs::addTab(int n)
 {
-    auto widget
-        = std::make_unique<TavroWidget>(m_tabs, m_session->document(), m_session->editor(n));
+    // The tab widget's child from here on.
+    auto *widget = new TavroWidget(m_tabs, m_session->document(), m_session->editor(n));
     widget->setPageNumber(n);
-    m_pageMade(widget.get());
+    m_pageMade(widget);
     // The first tab added becomes current; the session says which page is shown.
     const QSignalBlocker blocker(m_tabs);
-    m_tabs->addTab(widget.get(), QString::number(n));
-    // Each new tab makes the tab bar lay out its tabs; hidden ones cost it next to nothing.
-    // The pages found at start wait hidden until they are all there.
-    if (m_addingFoundPages && n > 0 && n != m_tabs->currentIndex()) {
-        m_tabs->tabBar()->setTabVisible(n, false);
-        m_hiddenTabs = true;
-    }
-    m_pages.push_back(std::move(widget));
-}
-
-void TavroPageTabs::revealTabs()
-{
-    m_addingFoundPages = false;
-    if (!m_hiddenTabs) {
-        return;
-    }
-    m_hiddenTabs = false;
-    const QSignalBlocker blocker(m_tabs);
-    const TabBarHiddenWhileChanging hidden(m_tabs->tabBar());
-    for (int k = 0; k < m_tabs->count(); ++k) {
-        m_tabs->tabBar()->setTabVisible(k, true);
-    }
+    m_tabs->addTab(widget, QString::number(n));
+    m_pages.push_back(widget);
 }
 
 void TavroPageTabs::removeTab(int n)
 {
     const QSignalBlocker blocker(m_tabs);
     m_tabs->removeTab(n);
+    delete m_pages[size_t(n)];
     m_pages.erase(m_pages.begin() + n);
 }
 
 void TavroPageTabs::renumber()
 {
-    const TabBarHiddenWhileChanging hidden(m_tabs->tabBar());
+    // The labels from the first that changed on, in one change of the tabs.
+    int from = -1;
+    QStringList labels;
     for (int k = 0; k < int(m_pages.size()); ++k) {
         m_pages[size_t(k)]->setPageNumber(k);
         const QString label = QString::number(k);
-        // The tab bar's own call: the tab widget's would lay the whole bar out each time.
-        if (m_tabs->tabBar()->tabText(k) != label) {
-            m_tabs->tabBar()->setTabText(k, label);
+        if (from < 0 && m_tabs->tabText(k) != label) {
+            from = k;
+        }
+        if (from >= 0) {
+            labels.append(label);
         }
     }
+    m_tabs->setTabTexts(from, labels);
 }
 
 void TavroPageTabs::showNeighbour(int step)

@@ -4,14 +4,10 @@
 #include <QObject>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
-QT_BEGIN_NAMESPACE
-class QTabWidget;
-QT_END_NAMESPACE
-
 class PageSession;
+class TavroTabWidget;
 class TavroWidget;
 
 // One tab per page of the session, labelled with its number, in page order: a tab is made
@@ -23,7 +19,7 @@ class TavroPageTabs : public QObject
 
 public:
     // pageMade is called for every new page's widget, to wire it to the window.
-    TavroPageTabs(QTabWidget *tabs, PageSession *session,
+    TavroPageTabs(TavroTabWidget *tabs, PageSession *session,
                   std::function<void(TavroWidget *)> pageMade);
     ~TavroPageTabs() override;
 
@@ -31,10 +27,6 @@ public:
     TavroWidget *page(int n) const;
     // Makes page n's tab the current one.
     void showPage(int n);
-    // Shows the tabs of the pages found at start, which wait hidden until then (so that
-    // adding each costs no layout of all the others); tabs added later are shown at once.
-    // Called once, when the session has found its pages.
-    void revealTabs();
     // Makes the tab `step` places after the current one current, the last one followed by
     // the first; nothing with a single tab.
     void showNeighbour(int step);
@@ -44,13 +36,11 @@ private:
     void removeTab(int n);
     void renumber();
 
-    QTabWidget *m_tabs;
+    TavroTabWidget *m_tabs;
     PageSession *m_session;
     std::function<void(TavroWidget *)> m_pageMade;
-    // Owns the page widgets, in tab order; erasing one destroys its widget.
-    std::vector<std::unique_ptr<TavroWidget>> m_pages;
-    bool m_addingFoundPages = true;
-    bool m_hiddenTabs = false;
+    // The page widgets in tab order; the tab widget owns them, as their parent.
+    std::vector<TavroWidget *> m_pages;
 };
 
 #endif // TAVROPAGETABS_H

@@ -3,10 +3,10 @@
 #include "filestatus.h"
 #include "tavro.h"
 #include "tavropaths.h"
+#include "tavrotabwidget.h"
 #include "tavrowidget.h"
 
 #include <QSettings>
-#include <QTabWidget>
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "tavrowritingsize.h"
 
 #include "tavrosession.h"
+#include "tavrotabwidget.h"
 #include "tavrowidget.h"
 #include "tavrowritingsizedialog.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSettings>
-#include <QTabWidget>
 
 namespace {
 
@@ -22,7 +22,7 @@ bool inRange(int height)
 
 } // namespace
 
-TavroWritingSize::TavroWritingSize(QWidget *window, QTabWidget *pages)
+TavroWritingSize::TavroWritingSize(QWidget *window, TavroTabWidget *pages)
     : QObject(window)
     , m_window(window)
     , m_pages(pages)

@@ -6,9 +6,10 @@
 QT_BEGIN_NAMESPACE
 class QAction;
 class QMenu;
-class QTabWidget;
 class QWidget;
 QT_END_NAMESPACE
+
+class TavroTabWidget;
 
 // "Writing Size": the reference height new glyphs are scaled against. A third of the page
 // (the surface's height as it is when a glyph is committed) by default, or a fixed height
@@ -25,7 +26,7 @@ public:
     static constexpr int MaximumHeight = 2000;
 
     // The entry belongs to window; the pages are the tabs' widgets.
-    TavroWritingSize(QWidget *window, QTabWidget *pages);
+    TavroWritingSize(QWidget *window, TavroTabWidget *pages);
 
     QAction *action() const { return m_action; }
     void addTo(QMenu *menu);
@@ -55,7 +56,7 @@ public:
 
 private:
     QWidget *m_window;
-    QTabWidget *m_pages;
+    TavroTabWidget *m_pages;
     QAction *m_action = nullptr;
     int m_height = ThirdOfThePage;
     bool m_guide = true;

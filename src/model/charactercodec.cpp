@@ -144,7 +144,7 @@ QByteArray encode(const TavroCharList &characters, qsizetype from, qsizetype cou
     qsizetype chunkStart = 0;
     const qsizetype to = from + count;
     for (qsizetype k = 0; k < characters.chunkCount() && chunkStart < to; ++k) {
-        const TavroCharList::Chunk &chunk = characters.chunk(k);
+        const TavroCharList::ChunkView chunk = characters.chunk(k);
         const qsizetype chunkEnd = chunkStart + chunk.size();
         if (chunkEnd > from) {
             const qsizetype first = qMax(from, chunkStart) - chunkStart;

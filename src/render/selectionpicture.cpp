@@ -17,7 +17,7 @@ qint64 lineBreaksIn(const TavroCharList &characters, qsizetype from, qsizetype t
     qint64 breaks = 0;
     qsizetype chunkStart = 0;
     for (qsizetype k = 0; k < characters.chunkCount() && chunkStart < to; ++k) {
-        const TavroCharList::Chunk &chunk = characters.chunk(k);
+        const TavroCharList::ChunkView chunk = characters.chunk(k);
         const qsizetype chunkEnd = chunkStart + chunk.size();
         if (chunkEnd > from) {
             const TavroChar *first = chunk.constData() + (qMax(from, chunkStart) - chunkStart);
