@@ -201,6 +201,12 @@ void longPageCommit(benchmark::State &state, Saving saving)
         return;
     }
     TavroWidget &widget = surface.widget();
+    // A first commit grows the view's caches once, on either side: not part of what a commit
+    // costs as a save starts.
+    surface.writeStroke();
+    widget.commitPendingGlyph();
+    widget.editor()->backspace(widget.cursorIndex());
+    surface.waitForSaves();
     for (auto _ : state) {
         state.PauseTiming();
         surface.writeStroke();
