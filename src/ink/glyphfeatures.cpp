@@ -20,7 +20,7 @@
 namespace {
 
 // Samples per box height of path: a letter's worth of ink takes about three dozen.
-const float SamplesPerHeight = 7.0f;
+const float SamplesPerHeight = 8.0f;
 // How much of the horizontal spread the horizontal scale follows, between keeping the
 // glyph's proportions (0) and stretching every glyph to one width (1): a little, so that
 // letters set a little wider or narrower still match while an "m" stays wider than an "n".

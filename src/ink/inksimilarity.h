@@ -3,7 +3,7 @@
 
 // The score a match needs unless the user asks otherwise: the window's default and
 // tavro-find's.
-constexpr double DefaultInkThreshold = 0.48;
+constexpr double DefaultInkThreshold = 0.5;
 
 // A strict … loose control of Steps + 1 positions, 0 the strictest. The middle
 // position is the default threshold.
