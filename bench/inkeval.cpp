@@ -8,7 +8,8 @@
 //
 // Usage: tavro-inkeval [WORDS-A-WRITER]. For tuning, INK_VERBOSE=1 adds a line for each
 // writer, and INK_DIRECTION, INK_BAND, INK_LOCAL, INK_WINDOW, INK_ASPECT, INK_LENGTH,
-// INK_WORST, INK_HEIGHT and INK_SCALE override the matcher's weights.
+// INK_WORST, INK_HEIGHT and INK_SCALE override the matcher's weights, INK_THRESHOLD the
+// threshold that precision and recall are taken at.
 
 #include "handwriter.h"
 #include "inksearch.h"
@@ -288,20 +289,22 @@ int main(int argc, char *argv[])
     tune("INK_LOCAL", weights.local);
     tune("INK_WINDOW", weights.localWindow);
     const InkMatcher matcher(weights);
+    double threshold = DefaultInkThreshold;
+    tune("INK_THRESHOLD", threshold);
     if (!Handwriter(0, 1, 0).isValid()) {
         out << "tavro-inkeval: the Hershey fonts are missing (" << HersheyFont::folder() << ")\n";
         return 1;
     }
     out << "writers: " << Writers << ", words a writer: " << words
         << ", queries: " << Writers * QueriesPerWriter << "\n";
-    out << "level    MAP     P@" << DefaultInkThreshold << "  R@" << DefaultInkThreshold
+    out << "level    MAP     P@" << threshold << "  R@" << threshold
         << "  | points MAP | DTW MAP\n";
     bool met = true;
     for (const double variation : { Handwriter::Careful, Handwriter::Hasty }) {
         Results results;
         for (int w = 0; w < Writers; ++w) {
             Results one;
-            evaluateWriter(w, variation, words, matcher, DefaultInkThreshold, one);
+            evaluateWriter(w, variation, words, matcher, threshold, one);
             if (qEnvironmentVariableIsSet("INK_VERBOSE")) {
                 out << "  writer " << w << " " << one.matcher.meanAveragePrecision() << " P "
                     << one.matcher.precision() << " R " << one.matcher.recall() << " | "
