@@ -85,6 +85,7 @@ class tst_TavroCharList : public QObject
 private slots:
     void randomEditsMatchAPlainList_data();
     void randomEditsMatchAPlainList();
+    void copyEditedSharesAllButTheShorterSide_data();
     void copyEditedSharesAllButTheShorterSide();
     void smallListIsAdoptedUncopied();
 };
@@ -182,11 +183,23 @@ void tst_TavroCharList::randomEditsMatchAPlainList()
     }
 }
 
+void tst_TavroCharList::copyEditedSharesAllButTheShorterSide_data()
+{
+    QTest::addColumn<bool>("snapshot");
+
+    // A plain copy shares the index of the chunks too; a snapshot keeps one of its own.
+    QTest::newRow("copy") << false;
+    QTest::newRow("snapshot") << true;
+}
+
 void tst_TavroCharList::copyEditedSharesAllButTheShorterSide()
 {
+    QFETCH(bool, snapshot);
+
     TavroDocument document;
     QVERIFY(document.insertRun(0, runOf(1, 20 * int(TavroCharList::ChunkSize))));
-    const TavroDocument saved = document;
+    const TavroDocument saved = snapshot ? document.snapshot() : document;
+    QCOMPARE(saved.characters().constData(), document.characters().constData());
     // Three characters into a chunk the copy shares, and one before the end marker.
     QVERIFY(document.insertAt(5 * int(TavroCharList::ChunkSize) + 3, TavroChar(0)));
     QVERIFY(document.insertAt(document.count() - 1, TavroChar(0)));

@@ -105,6 +105,14 @@ bool TavroCharList::isDetached() const
                        [](const Piece &piece) { return piece.isOwn(); });
 }
 
+TavroCharList TavroCharList::copyWithOwnIndex() const
+{
+    TavroCharList copy(*this);
+    copy.m_chunks.detach();
+    copy.m_ends.detach();
+    return copy;
+}
+
 // --- edits --------------------------------------------------------------------------------
 
 void TavroCharList::clear()

@@ -157,6 +157,9 @@ public:
     // Removes n characters from index i on; the range must lie inside the list.
     void remove(qsizetype i, qsizetype n);
     void removeAt(qsizetype i) { remove(i, 1); }
+    // A copy that shares every chunk but not the index of them, for one taken right before
+    // this list is edited (a save's snapshot, say): the edit then copies no index of its own.
+    TavroCharList copyWithOwnIndex() const;
     // Hands over the arrays the chunks lie in, to be freed elsewhere, and leaves the list
     // empty.
     QList<Chunk> takeChunks();

@@ -35,6 +35,13 @@ TavroDocument &TavroDocument::operator=(const TavroDocument &other)
     return *this;
 }
 
+TavroDocument TavroDocument::snapshot() const
+{
+    TavroDocument copy(*this);
+    copy.m_chars = m_chars.copyWithOwnIndex();
+    return copy;
+}
+
 void TavroDocument::reset()
 {
     m_chars.clear();

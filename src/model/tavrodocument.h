@@ -34,6 +34,10 @@ public:
     // A copy starts a history of its own: no revision of the original is one of its own.
     TavroDocument(const TavroDocument &other);
     TavroDocument &operator=(const TavroDocument &other);
+    // A copy for a reader on another thread while this document goes on being edited: it
+    // shares the characters but keeps an index of them of its own, so the next edit here
+    // copies no index while the reader still holds the copy.
+    TavroDocument snapshot() const;
 
     // Leaves only the end marker.
     void reset();

@@ -76,9 +76,9 @@ void PageAutosaver::startSave()
     }
     m_inFlight = true;
     m_saveWhenDone = false;
-    // The copy shares the document's chunks of characters: the window's next edit copies
-    // only the chunk it touches while this save still holds them.
-    const auto snapshot = std::make_shared<const TavroDocument>(*m_document);
+    // The copy shares the document's chunks of characters but not their index: the window's
+    // next edit copies only the part of the chunk it touches while this save still holds it.
+    const auto snapshot = std::make_shared<const TavroDocument>(m_document->snapshot());
     const PageStore *const store = &m_store;
     const int page = m_page;
     const quint64 epoch = m_epoch;
