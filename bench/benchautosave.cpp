@@ -191,6 +191,10 @@ const TavroDocument &longPage()
     return page;
 }
 
+// Shorter than the commit timer's 500 ms, and long enough that the caches are as cold as
+// after a writer's pause.
+const unsigned long PauseBeforeCommitMs = 100;
+
 // A glyph committed on the long page right as a save of it starts: the save has just taken
 // its snapshot of the page, and the commit is the first edit after it.
 void longPageCommit(benchmark::State &state, Saving saving)
@@ -212,6 +216,10 @@ void longPageCommit(benchmark::State &state, Saving saving)
         surface.writeStroke();
         // The last save done, the next one starts at this turn of the event loop.
         surface.waitForSaves();
+        // A glyph is committed a pause after the pen is lifted (the commit timer's), so the
+        // window's thread has been idle before it on either side; without this pause only
+        // the side that waited for a save would commit from cold caches.
+        QThread::msleep(PauseBeforeCommitMs);
         surface.keepSaving();
         QCoreApplication::processEvents();
         state.ResumeTiming();
