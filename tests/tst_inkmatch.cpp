@@ -3,6 +3,7 @@
 // writing or of the surface changes what is found.
 
 #include "handwriter.h"
+#include "inksamplepool.h"
 #include "inksearch.h"
 #include "tavrodocument.h"
 
@@ -302,7 +303,8 @@ void tst_InkMatch::oddGlyphsMatchThemselves()
     }
     TavroChar glyph(referenceHeight);
     glyph.setStroke(points, connections);
-    const GlyphFeatures features(glyph);
+    InkSamplePool pool(2);
+    const GlyphFeatures features(glyph, pool);
     QVERIFY(features.isGlyph());
     QVERIFY(int(features.samples().size()) >= GlyphFeatures::MinimumSamples);
     QVERIFY(int(features.samples().size()) <= GlyphFeatures::MaximumSamples);
@@ -310,7 +312,7 @@ void tst_InkMatch::oddGlyphsMatchThemselves()
     QCOMPARE(matches.size(), 2);
     QCOMPARE(matches.at(0).score, 1.0);
     QCOMPARE(matches.at(1).score, 1.0);
-    QVERIFY(!GlyphFeatures(TavroChar(referenceHeight)).isGlyph());
+    QVERIFY(!GlyphFeatures(TavroChar(referenceHeight), pool).isGlyph());
 }
 
 // Features kept beside a document through its edits are those built afresh.
@@ -347,6 +349,24 @@ void tst_InkMatch::featuresFollowEdits()
     document.insertAt(1, TavroChar(QStringLiteral("\n")));
     document.removeAt(4);
     QVERIFY(sameAsFresh());
+    // Writing a word over and over again leaves its old samples behind in the blocks until
+    // they are packed; a copy taken before that keeps the blocks it points into.
+    const PageFeatures before = kept;
+    const QList<InkMatch> beforeMatches
+        = InkSearch().find(InkQuery(query), { std::make_shared<const PageFeatures>(before) }, 0);
+    for (int i = 0; i < 400; ++i) {
+        document.removeRun(0, 4);
+        document.insertRun(0, writer.write(QStringLiteral("them")));
+        kept.update(document);
+        QVERIFY(kept.heldSamples() <= 2 * kept.usedSamples() + InkSamplePool::BlockSamples);
+    }
+    QVERIFY(sameAsFresh());
+    const QList<InkMatch> afterMatches
+        = InkSearch().find(InkQuery(query), { std::make_shared<const PageFeatures>(before) }, 0);
+    QCOMPARE(afterMatches.size(), beforeMatches.size());
+    for (int i = 0; i < afterMatches.size(); ++i) {
+        QCOMPARE(afterMatches.at(i).score, beforeMatches.at(i).score);
+    }
     document.reset();
     QVERIFY(sameAsFresh());
     QCOMPARE(kept.count(), 1);

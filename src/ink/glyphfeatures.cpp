@@ -563,18 +563,6 @@ float GlyphShape::normalise(InkSample *samples)
 
 } // namespace
 
-GlyphFeatures::GlyphFeatures(const TavroChar &character)
-{
-    GlyphShape &shape = GlyphShape::forThisThread();
-    const int count = shape.measure(character);
-    if (count == 0) {
-        return;
-    }
-    m_height = float(shape.height());
-    m_samples = QList<InkSample>(count);
-    m_aspect = shape.normalise(m_samples.data());
-}
-
 GlyphFeatures::GlyphFeatures(const TavroChar &character, InkSamplePool &pool)
 {
     GlyphShape &shape = GlyphShape::forThisThread();
@@ -582,8 +570,9 @@ GlyphFeatures::GlyphFeatures(const TavroChar &character, InkSamplePool &pool)
     if (count == 0) {
         return;
     }
-    m_height = float(shape.height());
-    InkSample *samples = nullptr;
-    m_samples = pool.make(count, samples);
+    InkSample *samples = pool.make(count);
+    m_samples = samples;
+    m_count = count;
+    m_height = shape.height();
     m_aspect = shape.normalise(samples);
 }

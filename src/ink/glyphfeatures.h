@@ -1,7 +1,7 @@
 #ifndef GLYPHFEATURES_H
 #define GLYPHFEATURES_H
 
-#include <QList>
+#include <QtGlobal>
 
 class InkSamplePool;
 class TavroChar;
@@ -9,19 +9,44 @@ class TavroChar;
 // One point of a glyph's path after resampling, in the glyph's own normalised frame: the
 // position in units of the glyph's vertical spread (InkSample::PositionScale to one unit)
 // and the direction the pen moved there (InkSample::DirectionScale for a unit vector; half
-// that while the pen was in the air between two traces).
+// that while the pen was in the air between two traces). InkSample() is all zero; arrays of
+// them are made unfilled, for the features to fill in.
 struct InkSample
 {
     static constexpr int PositionScale = 32;
     static constexpr int DirectionScale = 64;
 
-    qint8 x = 0;
-    qint8 y = 0;
-    qint8 dx = 0;
-    qint8 dy = 0;
+    qint8 x;
+    qint8 y;
+    qint8 dx;
+    qint8 dy;
 };
 
 Q_DECLARE_TYPEINFO(InkSample, Q_PRIMITIVE_TYPE);
+
+// The samples of one glyph, where the features that own them keep them.
+class InkSamples
+{
+public:
+    InkSamples() = default;
+    InkSamples(const InkSample *samples, qsizetype count)
+        : m_samples(samples)
+        , m_count(count)
+    {
+    }
+
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    const InkSample &operator[](qsizetype i) const { return m_samples[i]; }
+    const InkSample &front() const { return m_samples[0]; }
+    const InkSample &back() const { return m_samples[m_count - 1]; }
+    const InkSample *begin() const { return m_samples; }
+    const InkSample *end() const { return m_samples + m_count; }
+
+private:
+    const InkSample *m_samples = nullptr;
+    qsizetype m_count = 0;
+};
 
 // What the ink matcher compares of one character, computed once when the character is
 // loaded or written. A glyph's path (its traces joined by the pen's moves through the air,
@@ -30,6 +55,9 @@ Q_DECLARE_TYPEINFO(InkSample, Q_PRIMITIVE_TYPE);
 // it depends on where the glyph was written, on the surface's size or on the height the
 // page is shown at. Characters that are no glyph (spaces, line breaks, other texts) and
 // glyphs without points have no features and end every run of glyphs.
+//
+// The samples lie in the blocks of the pool they were made with, and the features are a
+// plain record that points there: whatever keeps features keeps those blocks with them.
 class GlyphFeatures
 {
 public:
@@ -38,14 +66,10 @@ public:
     static constexpr int MaximumSamples = 160;
 
     GlyphFeatures() = default;
-    explicit GlyphFeatures(const TavroChar &character);
-    // The same with the samples carved out of the pool's blocks, as a page's are, instead of
-    // an allocation of their own.
     GlyphFeatures(const TavroChar &character, InkSamplePool &pool);
 
-    bool isGlyph() const { return !m_samples.isEmpty(); }
-    // Shared between copies, so copying a page's features costs no more than a count.
-    const QList<InkSample> &samples() const { return m_samples; }
+    bool isGlyph() const { return m_count > 0; }
+    InkSamples samples() const { return InkSamples(m_samples, m_count); }
     // Natural log of the unslanted glyph's horizontal over its vertical spread.
     float aspect() const { return m_aspect; }
     // The glyph's box height in the pixels it was written in, at least 1: only its ratio
@@ -53,9 +77,15 @@ public:
     float height() const { return m_height; }
 
 private:
-    QList<InkSample> m_samples;
+    // Which moves samples between blocks.
+    friend class PageFeatures;
+
+    const InkSample *m_samples = nullptr;
+    qint32 m_count = 0;
     float m_aspect = 0;
     float m_height = 1;
 };
+
+Q_DECLARE_TYPEINFO(GlyphFeatures, Q_PRIMITIVE_TYPE);
 
 #endif // GLYPHFEATURES_H

@@ -68,7 +68,7 @@ InkMatcher::QueryBounds InkMatcher::bounds(const InkQuery &query) const
     QtConcurrent::blockingMap(jobs, [&](int job) {
         const int g = job / lengths;
         const int m = GlyphFeatures::MinimumSamples + job % lengths;
-        const QList<InkSample> &a = query.glyph(g).samples();
+        const InkSamples a = query.glyph(g).samples();
         const int n = int(a.size());
         QueryBounds::Envelope &envelope = bounds.envelopes[size_t(g)][size_t(job % lengths)];
         envelope.lower.assign(size_t(m), InkSample { 127, 127, 127, 127 });
@@ -104,7 +104,7 @@ double InkMatcher::lowerBound(const GlyphFeatures &a, const QueryBounds::Envelop
     if (difference > limit) {
         return difference;
     }
-    const QList<InkSample> &samples = b.samples();
+    const InkSamples samples = b.samples();
     const double steps = (a.samples().size() + samples.size()) / 2.0;
     const double sumLimitValue
         = (limit - difference) * (limit - difference) * double(UnitCost) * steps;
@@ -136,8 +136,7 @@ double InkMatcher::lowerBound(const GlyphFeatures &a, const QueryBounds::Envelop
 // already costs more than the limit ends it. The distance is the root of the mean cost of a
 // step, the path taken as (n + m) / 2 steps long, raised towards the root of the mean cost
 // of its costliest stretch; never below the first, so the limit holds for both.
-double InkMatcher::warpingDistance(const QList<InkSample> &a, const QList<InkSample> &b,
-                                   double limit) const
+double InkMatcher::warpingDistance(InkSamples a, InkSamples b, double limit) const
 {
     const int n = int(a.size());
     const int m = int(b.size());

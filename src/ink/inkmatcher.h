@@ -95,8 +95,7 @@ private:
     double lowerBound(const GlyphFeatures &a, const QueryBounds::Envelope &envelope,
                       const GlyphFeatures &b, double limit) const;
     double proportions(const GlyphFeatures &a, const GlyphFeatures &b) const;
-    double warpingDistance(const QList<InkSample> &a, const QList<InkSample> &b,
-                           double limit) const;
+    double warpingDistance(InkSamples a, InkSamples b, double limit) const;
 
     Weights m_weights;
     // The direction weight in the integer cost of a sample pair.

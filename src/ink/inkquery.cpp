@@ -5,21 +5,13 @@
 
 InkQuery::InkQuery(const QList<TavroChar> &characters)
 {
+    InkSamplePool pool(characters.size());
     for (const TavroChar &character : characters) {
-        GlyphFeatures features(character);
+        const GlyphFeatures features(character, pool);
         if (features.isGlyph()) {
-            m_glyphs.push_back(std::move(features));
+            m_glyphs.push_back(features);
         }
     }
-    m_relativeHeights = InkMatcher::relativeHeights(m_glyphs.data(), count());
-}
-
-InkQuery::InkQuery(std::vector<GlyphFeatures> glyphs)
-{
-    for (GlyphFeatures &features : glyphs) {
-        if (features.isGlyph()) {
-            m_glyphs.push_back(std::move(features));
-        }
-    }
+    m_blocks = pool.takeBlocks();
     m_relativeHeights = InkMatcher::relativeHeights(m_glyphs.data(), count());
 }

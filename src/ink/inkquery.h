@@ -2,6 +2,7 @@
 #define INKQUERY_H
 
 #include "glyphfeatures.h"
+#include "inksamplepool.h"
 
 #include <QList>
 
@@ -16,7 +17,6 @@ class InkQuery
 public:
     InkQuery() = default;
     explicit InkQuery(const QList<TavroChar> &characters);
-    explicit InkQuery(std::vector<GlyphFeatures> glyphs);
 
     bool isEmpty() const { return m_glyphs.empty(); }
     int count() const { return int(m_glyphs.size()); }
@@ -26,6 +26,7 @@ public:
 
 private:
     std::vector<GlyphFeatures> m_glyphs;
+    InkSampleBlocks m_blocks; // where the glyphs' samples lie, shared by copies
     std::vector<float> m_relativeHeights;
 };
 

@@ -1,24 +1,39 @@
 #include "inksamplepool.h"
 
 #include <algorithm>
+#include <utility>
 
-QList<InkSample> InkSamplePool::make(qsizetype n, InkSample *&samples)
+InkSample *InkSamplePool::make(qsizetype n)
 {
-    if (n <= 0 || n > BlockSamples / 8) {
-        QList<InkSample> alone(n);
-        samples = alone.data();
-        return alone;
-    }
-    if (m_block.d_ptr() == nullptr || m_used + n > m_block.constAllocatedCapacity()) {
-        const qsizetype capacity
-            = std::clamp(std::max<qsizetype>(m_glyphsLeft, 1) * TypicalSamples, n, BlockSamples);
-        m_block = QArrayDataPointer<InkSample>(QTypedArrayData<InkSample>::allocate(capacity));
-        m_used = 0;
+    if (n <= 0) {
+        return nullptr;
     }
     m_glyphsLeft = std::max<qsizetype>(m_glyphsLeft - 1, 0);
-    samples = m_block.data() + m_used;
-    m_used += n;
-    // The new array's reference to the block, which it gives back when it goes.
-    m_block.d_ptr()->ref();
-    return QList<InkSample>(QArrayDataPointer<InkSample>(m_block.d_ptr(), samples, n));
+    if (n > m_freeCount) {
+        // A long glyph gets a block of its own and leaves the current one to the others.
+        const bool alone = n > BlockSamples / 8;
+        const qsizetype capacity
+            = alone ? n : std::clamp((m_glyphsLeft + 1) * TypicalSamples, n, BlockSamples);
+        // Left unfilled: every sample is written by the features that take it.
+        InkSampleBlock block { std::shared_ptr<InkSample[]>(new InkSample[size_t(capacity)]),
+                               capacity };
+        InkSample *room = block.samples.get();
+        m_blocks.push_back(std::move(block));
+        if (alone) {
+            return room;
+        }
+        m_free = room;
+        m_freeCount = capacity;
+    }
+    InkSample *room = m_free;
+    m_free += n;
+    m_freeCount -= n;
+    return room;
+}
+
+InkSampleBlocks InkSamplePool::takeBlocks()
+{
+    m_free = nullptr;
+    m_freeCount = 0;
+    return std::exchange(m_blocks, {});
 }

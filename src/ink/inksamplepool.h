@@ -3,14 +3,23 @@
 
 #include "glyphfeatures.h"
 
-#include <QList>
+#include <memory>
+#include <vector>
+
+// A block of samples that the features of many glyphs point into. Whatever keeps features
+// keeps their blocks, so copies share the blocks and each block costs one reference count
+// however many glyphs it serves.
+struct InkSampleBlock
+{
+    std::shared_ptr<InkSample[]> samples;
+    qsizetype capacity = 0;
+};
+
+using InkSampleBlocks = std::vector<InkSampleBlock>;
 
 // The sample arrays of many glyphs carved out of a few blocks instead of one allocation
-// each, for a page's worth of features. Every array is a QList that holds a reference to
-// its block, as a QList holds one to the block it shares with its copies: the block lives
-// as long as any glyph's samples in it, so blocks are sized to what is left to serve: the
-// features of a glyph just written hold little more than its own samples. A pool serves one
-// thread at a time.
+// each. Blocks are sized to what is left to serve, so the features of a glyph just written
+// hold little more than its own samples. A pool serves one thread at a time.
 class InkSamplePool
 {
 public:
@@ -25,12 +34,16 @@ public:
     {
     }
 
-    // An array of n samples whose values the caller fills in through `samples`.
-    QList<InkSample> make(qsizetype n, InkSample *&samples);
+    // Room for n samples, left for the caller to fill in; it lasts as long as the blocks.
+    InkSample *make(qsizetype n);
+    // The blocks served from so far, which the caller keeps as long as it keeps what points
+    // into them; the pool goes on with new ones.
+    InkSampleBlocks takeBlocks();
 
 private:
-    QArrayDataPointer<InkSample> m_block;
-    qsizetype m_used = 0;
+    InkSampleBlocks m_blocks;
+    InkSample *m_free = nullptr;
+    qsizetype m_freeCount = 0;
     qsizetype m_glyphsLeft = 0;
 };
 

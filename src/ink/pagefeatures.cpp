@@ -1,11 +1,12 @@
 #include "pagefeatures.h"
 
-#include "inksamplepool.h"
 #include "tavrodocument.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -14,61 +15,122 @@ namespace {
 // the cores share a page evenly.
 const int CharactersPerJob = 4096;
 
+// Features of a run of characters and the blocks their samples lie in.
+struct ComputedFeatures
+{
+    std::vector<GlyphFeatures> features;
+    InkSampleBlocks blocks;
+};
+
+qsizetype samplesOf(std::vector<GlyphFeatures>::const_iterator from,
+                    std::vector<GlyphFeatures>::const_iterator to)
+{
+    return std::accumulate(from, to, qsizetype(0), [](qsizetype sum, const GlyphFeatures &f) {
+        return sum + f.samples().size();
+    });
+}
+
 // The features of characters from .. to - 1, in jobs on every core. A page's characters are
 // read where they lie, chunk by chunk, never copied into one list first.
 template<typename Characters>
-std::vector<GlyphFeatures> compute(const Characters &characters, int from, int to)
+ComputedFeatures compute(const Characters &characters, int from, int to)
 {
-    std::vector<GlyphFeatures> features(size_t(std::max(0, to - from)));
-    const int jobs = (int(features.size()) + CharactersPerJob - 1) / CharactersPerJob;
+    ComputedFeatures computed;
+    computed.features.resize(size_t(std::max(0, to - from)));
+    const int jobs = (int(computed.features.size()) + CharactersPerJob - 1) / CharactersPerJob;
+    std::vector<InkSampleBlocks> jobBlocks(static_cast<size_t>(jobs));
     const auto computeJob = [&](int job) {
         const int first = from + job * CharactersPerJob;
         const int last = std::min(to, first + CharactersPerJob);
         InkSamplePool pool(last - first);
         for (int i = first; i < last; ++i) {
-            features[size_t(i - from)] = GlyphFeatures(characters.at(i), pool);
+            computed.features[size_t(i - from)] = GlyphFeatures(characters.at(i), pool);
         }
+        jobBlocks[size_t(job)] = pool.takeBlocks();
     };
-    if (jobs <= 1) {
-        if (jobs == 1) {
-            computeJob(0);
-        }
-        return features;
+    if (jobs == 1) {
+        computeJob(0);
+    } else if (jobs > 1) {
+        std::vector<int> jobNumbers(static_cast<size_t>(jobs));
+        std::iota(jobNumbers.begin(), jobNumbers.end(), 0);
+        QtConcurrent::blockingMap(jobNumbers, computeJob);
     }
-    std::vector<int> jobNumbers(static_cast<size_t>(jobs));
-    std::iota(jobNumbers.begin(), jobNumbers.end(), 0);
-    QtConcurrent::blockingMap(jobNumbers, computeJob);
-    return features;
+    for (InkSampleBlocks &blocks : jobBlocks) {
+        std::move(blocks.begin(), blocks.end(), std::back_inserter(computed.blocks));
+    }
+    return computed;
 }
 
 } // namespace
 
 PageFeatures::PageFeatures(const QList<TavroChar> &characters)
-    : m_features(compute(characters, 0, int(characters.size())))
 {
+    ComputedFeatures computed = compute(characters, 0, int(characters.size()));
+    m_features = std::move(computed.features);
+    m_usedSamples = samplesOf(m_features.cbegin(), m_features.cend());
+    keepBlocks(std::move(computed.blocks));
 }
 
 PageFeatures::PageFeatures(const TavroDocument &document)
-    : m_features(compute(document.characters(), 0, document.count()))
-    , m_revision(document.revision())
+    : m_revision(document.revision())
 {
+    ComputedFeatures computed = compute(document.characters(), 0, document.count());
+    m_features = std::move(computed.features);
+    m_usedSamples = samplesOf(m_features.cbegin(), m_features.cend());
+    keepBlocks(std::move(computed.blocks));
+}
+
+void PageFeatures::keepBlocks(InkSampleBlocks blocks)
+{
+    for (InkSampleBlock &block : blocks) {
+        m_heldSamples += block.capacity;
+        m_blocks.push_back(std::move(block));
+    }
 }
 
 void PageFeatures::replace(int index, int removed, const QList<TavroChar> &inserted)
 {
     index = std::clamp(index, 0, count());
     removed = std::clamp(removed, 0, count() - index);
-    std::vector<GlyphFeatures> computed = compute(inserted, 0, int(inserted.size()));
+    ComputedFeatures computed = compute(inserted, 0, int(inserted.size()));
     const auto at = m_features.begin() + index;
-    const auto overlap = std::min(removed, int(computed.size()));
-    std::move(computed.begin(), computed.begin() + overlap, at);
+    m_usedSamples += samplesOf(computed.features.cbegin(), computed.features.cend())
+        - samplesOf(at, at + removed);
+    keepBlocks(std::move(computed.blocks));
+    const auto overlap = std::min(removed, int(computed.features.size()));
+    std::copy(computed.features.begin(), computed.features.begin() + overlap, at);
     if (removed > overlap) {
         m_features.erase(at + overlap, at + removed);
     } else {
-        m_features.insert(at + overlap, std::make_move_iterator(computed.begin() + overlap),
-                          std::make_move_iterator(computed.end()));
+        m_features.insert(at + overlap, computed.features.begin() + overlap,
+                          computed.features.end());
     }
     m_revision = 0;
+    packWhenSparse();
+}
+
+// Once the blocks hold more than twice the samples in use, and a block's worth besides, the
+// samples in use move into one new block: a copy, nothing is computed again. Copies of these
+// features keep the old blocks as long as they need them.
+void PageFeatures::packWhenSparse()
+{
+    if (m_heldSamples <= 2 * m_usedSamples + InkSamplePool::BlockSamples) {
+        return;
+    }
+    InkSampleBlock packed { std::shared_ptr<InkSample[]>(new InkSample[size_t(m_usedSamples)]),
+                            m_usedSamples };
+    InkSample *to = packed.samples.get();
+    for (GlyphFeatures &features : m_features) {
+        const qsizetype count = features.m_count;
+        if (count > 0) {
+            std::memcpy(to, features.m_samples, size_t(count) * sizeof(InkSample));
+            features.m_samples = to;
+            to += count;
+        }
+    }
+    m_blocks.clear();
+    m_blocks.push_back(std::move(packed));
+    m_heldSamples = m_usedSamples;
 }
 
 void PageFeatures::update(const TavroDocument &document)
@@ -79,8 +141,7 @@ void PageFeatures::update(const TavroDocument &document)
     const std::optional<TavroDocumentChange> change
         = m_revision == 0 ? std::nullopt : document.changeSince(m_revision);
     if (!change) {
-        m_features = compute(document.characters(), 0, document.count());
-        m_revision = document.revision();
+        *this = PageFeatures(document);
         return;
     }
     const int prefix = std::min({ change->unchangedPrefix, count(), document.count() });

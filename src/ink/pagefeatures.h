@@ -2,6 +2,7 @@
 #define PAGEFEATURES_H
 
 #include "glyphfeatures.h"
+#include "inksamplepool.h"
 
 #include <QList>
 
@@ -13,8 +14,9 @@ class TavroDocument;
 // The features of every character of one page, index for index, kept beside the page so
 // that a search computes none of them. Built once when the page is loaded (on every core),
 // then kept current through the edits of the page: only the characters an edit touched are
-// computed again. Copies share every glyph's samples, so a search may go on with a copy
-// while the original follows the page (a copy costs a reference count a character).
+// computed again. The samples lie in blocks that copies share, so a search may go on with a
+// copy while the original follows the page: a copy costs a small record a character and a
+// reference count a block.
 class PageFeatures
 {
 public:
@@ -35,8 +37,19 @@ public:
     // document can tell, and everything otherwise.
     void update(const TavroDocument &document);
 
+    // Samples the blocks hold, and those of them the characters' features use: edits leave
+    // the samples of what they replaced behind until the blocks are packed again.
+    qsizetype heldSamples() const { return m_heldSamples; }
+    qsizetype usedSamples() const { return m_usedSamples; }
+
 private:
+    void keepBlocks(InkSampleBlocks blocks);
+    void packWhenSparse();
+
     std::vector<GlyphFeatures> m_features;
+    InkSampleBlocks m_blocks;
+    qsizetype m_heldSamples = 0;
+    qsizetype m_usedSamples = 0;
     quint64 m_revision = 0;
 };
 
