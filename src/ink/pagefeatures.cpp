@@ -1,8 +1,7 @@
 #include "pagefeatures.h"
 
+#include "taskqueue.h"
 #include "tavrodocument.h"
-
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cstring>
@@ -48,13 +47,12 @@ ComputedFeatures compute(const Characters &characters, int from, int to)
         }
         jobBlocks[size_t(job)] = pool.takeBlocks();
     };
-    if (jobs == 1) {
-        computeJob(0);
-    } else if (jobs > 1) {
-        std::vector<int> jobNumbers(static_cast<size_t>(jobs));
-        std::iota(jobNumbers.begin(), jobNumbers.end(), 0);
-        QtConcurrent::blockingMap(jobNumbers, computeJob);
+    // The calling thread takes jobs too, and a single job runs on it alone.
+    TaskQueue queue;
+    for (int job = 0; job < jobs; ++job) {
+        queue.add([&computeJob, job] { computeJob(job); }, job > 0);
     }
+    queue.wait();
     for (InkSampleBlocks &blocks : jobBlocks) {
         std::move(blocks.begin(), blocks.end(), std::back_inserter(computed.blocks));
     }
