@@ -12,7 +12,7 @@ namespace {
 
 // Characters per job: enough that handing a job out costs little beside it, few enough that
 // the cores share a page evenly.
-const int CharactersPerJob = 4096;
+const int CharactersPerJob = 2048;
 
 // Features of a run of characters and the blocks their samples lie in.
 struct ComputedFeatures

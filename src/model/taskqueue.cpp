@@ -70,7 +70,7 @@ void TaskQueue::add(std::function<void()> task, bool help)
     {
         QMutexLocker locker(&m_shared->mutex);
         m_shared->tasks.push_back(std::move(task));
-        if (!help || m_shared->helpers >= pool->maxThreadCount()
+        if (!help || m_shared->helpers >= pool->maxThreadCount() - 1
             || qsizetype(m_shared->helpers) >= qsizetype(m_shared->tasks.size())) {
             return;
         }

@@ -9,7 +9,9 @@
 // Tasks run on the global thread pool, at most one helper thread for each waiting task. A
 // thread that waits for them runs those not yet started itself, so the work goes on at full
 // speed even when the pool is busy with other things, and a single task runs with no other
-// thread involved at all.
+// thread involved at all. Since the thread that queues the tasks works on them too, the
+// helpers are one fewer than the pool's threads: one more would find every core taken and
+// hold its task up for as long as the system lets another thread run.
 class TaskQueue
 {
 public:
