@@ -3,6 +3,8 @@
 #include "taskqueue.h"
 #include "tavrodocument.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -10,9 +12,25 @@
 
 namespace {
 
-// Characters per job: enough that handing a job out costs little beside it, few enough that
-// the cores share a page evenly.
-const int CharactersPerJob = 2048;
+// Characters per job: at most enough that the cores share a page evenly, at least enough that
+// handing a job out costs little beside it.
+const int MostCharactersPerJob = 2048;
+const int LeastCharactersPerJob = 256;
+
+// Where each job's characters start, and where the last one's end. Jobs get smaller towards the
+// end of the page, each a share of what is left, so the last ones end at about the same time on
+// every core instead of a few long ones keeping the rest waiting.
+std::vector<int> jobBounds(int from, int to)
+{
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    std::vector<int> bounds { from };
+    for (int at = from; at < to;) {
+        const int share = (to - at) / (2 * threads);
+        at += std::min(to - at, std::clamp(share, LeastCharactersPerJob, MostCharactersPerJob));
+        bounds.push_back(at);
+    }
+    return bounds;
+}
 
 // Features of a run of characters and the blocks their samples lie in.
 struct ComputedFeatures
@@ -36,11 +54,12 @@ ComputedFeatures compute(const Characters &characters, int from, int to)
 {
     ComputedFeatures computed;
     computed.features.resize(size_t(std::max(0, to - from)));
-    const int jobs = (int(computed.features.size()) + CharactersPerJob - 1) / CharactersPerJob;
+    const std::vector<int> bounds = jobBounds(from, to);
+    const int jobs = int(bounds.size()) - 1;
     std::vector<InkSampleBlocks> jobBlocks(static_cast<size_t>(jobs));
     const auto computeJob = [&](int job) {
-        const int first = from + job * CharactersPerJob;
-        const int last = std::min(to, first + CharactersPerJob);
+        const int first = bounds[size_t(job)];
+        const int last = bounds[size_t(job) + 1];
         InkSamplePool pool(last - first);
         for (int i = first; i < last; ++i) {
             computed.features[size_t(i - from)] = GlyphFeatures(characters.at(i), pool);
