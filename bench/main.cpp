@@ -48,6 +48,8 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -291,11 +293,20 @@ void makeCharacters(benchmark::State &state)
 }
 
 // The least a load must do: read(2) the whole file into a buffer that is already there and
-// warm, so the time is the system's copy of the bytes and nothing else.
+// warm, so the time is the system's copy of the bytes and nothing else. The buffer starts on
+// a page, as the file's bytes do in the page cache: a buffer a few bytes off a cache line,
+// which is where the allocator may happen to put it, takes the copy twice as long.
 void readBytes(benchmark::State &state, const QString *path)
 {
-    const qint64 size = QFileInfo(*path).size();
-    std::vector<char> buffer(size_t(size) + 1);
+    constexpr std::align_val_t PageAlignment { 4096 };
+    const auto release
+        = [PageAlignment](char *bytes) { ::operator delete[](bytes, PageAlignment); };
+    const size_t size = size_t(QFileInfo(*path).size());
+    const size_t capacity = size + 1;
+    const std::unique_ptr<char[], decltype(release)> owner(new (PageAlignment) char[capacity],
+                                                           release);
+    std::fill_n(owner.get(), capacity, '\0');
+    char *const buffer = owner.get();
     const QByteArray name = QFile::encodeName(*path);
     for (auto _ : state) {
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -305,12 +316,12 @@ void readBytes(benchmark::State &state, const QString *path)
         }
         size_t total = 0;
         ssize_t got = 0;
-        while ((got = ::read(fd, buffer.data() + total, buffer.size() - total)) > 0) {
+        while ((got = ::read(fd, buffer + total, capacity - total)) > 0) {
             total += size_t(got);
         }
         ::close(fd);
-        benchmark::DoNotOptimize(buffer.data());
-        if (total != size_t(size)) {
+        benchmark::DoNotOptimize(buffer);
+        if (total != size) {
             state.SkipWithError("the page file was not read whole");
             return;
         }
