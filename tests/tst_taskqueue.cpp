@@ -1,5 +1,5 @@
-// The task queue against the thread pool it runs on: every task once, and never more threads
-// at once than the pool has, counting the thread that waits.
+// The task queue against the thread pool it runs on: every task once, never more threads at
+// once than the pool has, counting the thread that waits, and tasks queued first run first.
 
 #include "taskqueue.h"
 
@@ -22,6 +22,7 @@ private slots:
     void cleanup() { QThreadPool::globalInstance()->setMaxThreadCount(m_poolThreads); }
     void threadsAtOnceStayWithinThePool_data();
     void threadsAtOnceStayWithinThePool();
+    void firstTasksRunAheadOfTheWaiting();
 
 private:
     const int m_poolThreads = QThreadPool::globalInstance()->maxThreadCount();
@@ -79,6 +80,21 @@ void tst_TaskQueue::threadsAtOnceStayWithinThePool()
     if (poolThreads == 1 || !help) {
         QCOMPARE(threads, QSet<QThread *> { QThread::currentThread() });
     }
+}
+
+void tst_TaskQueue::firstTasksRunAheadOfTheWaiting()
+{
+    // A pool of one thread leaves no helper: wait() runs every task, in the queue's order.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QString order;
+    TaskQueue queue;
+    queue.add([&] { order += QLatin1Char('a'); });
+    queue.add([&] { order += QLatin1Char('b'); });
+    queue.addFirst([&] { order += QLatin1Char('c'); });
+    queue.addFirst([&] { order += QLatin1Char('d'); });
+    queue.add([&] { order += QLatin1Char('e'); });
+    queue.wait();
+    QCOMPARE(order, QStringLiteral("dcabe"));
 }
 
 QTEST_GUILESS_MAIN(tst_TaskQueue)

@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 // The bytes of a page file, both ways, without any file: the header (the string "TAVRO" and
@@ -86,6 +87,9 @@ public:
     // Frees these characters (of a page read before, shared with nothing) on the pool's
     // threads while the page is read.
     void freeMeanwhile(TavroCharList characters);
+    // Runs the task on the threads that read the records, ahead of the records waiting: work
+    // the bytes to come wait for, such as reading them.
+    void runFirst(std::function<void()> task);
     // True once the page has ended: damage found, or the last byte fed.
     bool finished() const;
     // What was read, once every character is made; the decoder starts afresh.

@@ -50,6 +50,12 @@ char *PageDecoder::room(qsizetype &wanted)
     constexpr qsizetype SmallestRead = 64 * 1024;
     const qsizetype left = d->slabOwner == nullptr ? 0 : d->slabCapacity - d->size;
     if (left < qMin(wanted, SmallestRead)) {
+        // A new slab comes from the pool, of its size, when the bytes it carries over leave
+        // room there for a read worth its call.
+        const qsizetype pooledRoom = SlabPool::SlabBytes - (d->size - d->scanned);
+        if (pooledRoom >= qMin(wanted, SmallestRead)) {
+            wanted = qMin(wanted, pooledRoom);
+        }
         d->newSlab(wanted);
     } else {
         wanted = qMin(wanted, left);
@@ -99,6 +105,11 @@ void PageDecoder::freeMeanwhile(TavroCharList characters)
         }
         d->tasks.add([some = std::move(some)]() mutable { some.clear(); });
     }
+}
+
+void PageDecoder::runFirst(std::function<void()> task)
+{
+    d->tasks.addFirst(std::move(task));
 }
 
 PageCodec::DecodedPage PageDecoder::takePage()

@@ -66,10 +66,24 @@ TaskQueue::~TaskQueue()
 
 void TaskQueue::add(std::function<void()> task, bool help)
 {
+    queue(std::move(task), help, Place::Last);
+}
+
+void TaskQueue::addFirst(std::function<void()> task)
+{
+    queue(std::move(task), true, Place::First);
+}
+
+void TaskQueue::queue(std::function<void()> task, bool help, Place place)
+{
     QThreadPool *pool = QThreadPool::globalInstance();
     {
         QMutexLocker locker(&m_shared->mutex);
-        m_shared->tasks.push_back(std::move(task));
+        if (place == Place::First) {
+            m_shared->tasks.push_front(std::move(task));
+        } else {
+            m_shared->tasks.push_back(std::move(task));
+        }
         if (!help || m_shared->helpers >= pool->maxThreadCount() - 1
             || qsizetype(m_shared->helpers) >= qsizetype(m_shared->tasks.size())) {
             return;

@@ -24,6 +24,8 @@ public:
     // Queues the task; with `help` false no helper thread is started for it, so it runs when
     // a helper is free or in wait().
     void add(std::function<void()> task, bool help = true);
+    // Queues the task ahead of those waiting, with a helper as add() starts one.
+    void addFirst(std::function<void()> task);
     // How many tasks no thread has started yet.
     qsizetype waiting() const;
     // Runs one task that no thread has started yet here; false when there is none.
@@ -32,6 +34,9 @@ public:
     void wait();
 
 private:
+    enum class Place { Last, First };
+    void queue(std::function<void()> task, bool help, Place place);
+
     struct Shared;
     std::shared_ptr<Shared> m_shared;
 };

@@ -1,6 +1,7 @@
 #include "pagefile.h"
 
 #include "atomicfile.h"
+#include "filepieces.h"
 #include "filestatus.h"
 #include "pagecodec.h"
 #include "tavrodocument.h"
@@ -13,6 +14,9 @@ namespace {
 // beyond any the program writes.
 const qint64 UnsizedFileLimit = 64 * 1024 * 1024;
 const qint64 PieceSize = 256 * 1024;
+// A sized file is read a stretch at a time, in pieces on the threads that decode it.
+const qint64 StretchSize = 1024 * 1024;
+const qint64 StretchPieceSize = 128 * 1024;
 
 // A page file as the decoder read it, and the system's words when a read failed before the
 // end; bytesRead is how far the reads got.
@@ -25,7 +29,10 @@ struct FileRead
 
 // Feeds the open file to the decoder in pieces, read straight into the decoder's buffers, up
 // to where the file ended when it was opened, so a file that grows meanwhile does not make
-// the read run on. A file that tells no size is read whole first, within UnsizedFileLimit.
+// the read run on. The pieces of each stretch are read on several threads and fed in order;
+// one that comes short (the file was cut, or a read failed) ends the stretch, and the next
+// read from there tells which. A file that tells no size is read whole first, within
+// UnsizedFileLimit.
 FileRead decodeFile(QFile &file, TavroCharList previous)
 {
     FileRead read;
@@ -52,20 +59,29 @@ FileRead decodeFile(QFile &file, TavroCharList previous)
             }
             continue;
         }
-        qsizetype wanted = qsizetype(qMin(PieceSize, unread));
-        char *room = wanted > 0 ? decoder.room(wanted) : nullptr;
-        const qint64 length = wanted > 0 ? file.read(room, wanted) : 0;
-        if (length <= 0) {
-            // The end, or the file shrank since it was opened, or cannot be read.
-            if (length < 0) {
-                read.readError = file.errorString();
-            }
-            unread = 0;
-        } else {
-            unread -= length;
-            read.bytesRead += length;
+        qsizetype wanted = qsizetype(qMin(StretchSize, unread));
+        if (wanted == 0) {
+            decoder.commit(0, 0);
+            continue;
         }
-        decoder.commit(qsizetype(qMax(length, qint64(0))), unread);
+        char *room = decoder.room(wanted);
+        FilePieces pieces(file.handle(), room, read.bytesRead, wanted, StretchPieceSize);
+        pieces.offer([&decoder](std::function<void()> task) { decoder.runFirst(std::move(task)); });
+        for (int i = 0; i < pieces.count() && !decoder.finished(); ++i) {
+            const FilePieces::Piece piece = pieces.take(i);
+            if (piece.got <= 0) {
+                // The end, or the file shrank since it was opened, or cannot be read.
+                read.readError = piece.error;
+                unread = 0;
+            } else {
+                unread -= piece.got;
+                read.bytesRead += piece.got;
+            }
+            decoder.commit(qsizetype(qMax(piece.got, qint64(0))), unread);
+            if (piece.got < pieces.sizeOf(i)) {
+                break;
+            }
+        }
     }
     read.decoded = decoder.takePage();
     return read;
