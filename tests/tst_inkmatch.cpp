@@ -3,6 +3,7 @@
 // writing or of the surface changes what is found.
 
 #include "handwriter.h"
+#include "inkmatcher.h"
 #include "inksamplepool.h"
 #include "inksearch.h"
 #include "tavrodocument.h"
@@ -86,6 +87,8 @@ private slots:
     void oddGlyphsMatchThemselves();
     void featuresFollowEdits();
     void thresholdKeepsTheBest();
+    void boundsNeverEndAMatch_data();
+    void boundsNeverEndAMatch();
     void searchOffTheCallingThread();
     void similarityControlSpansStrictToLoose();
 };
@@ -388,6 +391,49 @@ void tst_InkMatch::thresholdKeepsTheBest()
         const auto expected = std::count_if(
             all.cbegin(), all.cend(), [&](const InkMatch &m) { return m.score >= threshold; });
         QCOMPARE(kept.size(), qsizetype(expected));
+    }
+}
+
+void tst_InkMatch::boundsNeverEndAMatch_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<double>("variation");
+    QTest::newRow("careful print") << 0 << Handwriter::Careful;
+    QTest::newRow("hasty cursive") << 1 << Handwriter::Hasty;
+    QTest::newRow("hasty print") << 4 << Handwriter::Hasty;
+}
+
+// A run whose distance is within a limit keeps its distance when the query's bounds end
+// runs early, and a run beyond it is ended: bounds cut only what the limit would have, even
+// with the limit just above the run's own distance.
+void tst_InkMatch::boundsNeverEndAMatch()
+{
+    QFETCH(int, writer);
+    QFETCH(double, variation);
+    Handwriter hand(writer, variation, 77);
+    const WrittenPage page = writePage(hand, 2);
+    const PageFeatures features(page.characters);
+    const InkMatcher matcher;
+    for (const QString &word : { QStringLiteral("than"), QStringLiteral("word") }) {
+        const InkQuery query(hand.write(word));
+        const InkMatcher::QueryBounds bounds = matcher.bounds(query);
+        for (int start = 0; start + query.count() <= features.count(); ++start) {
+            const GlyphFeatures *run = features.data() + start;
+            if (!std::all_of(run, run + query.count(),
+                             [](const GlyphFeatures &g) { return g.isGlyph(); })) {
+                continue;
+            }
+            const double distance = matcher.runDistance(query, run);
+            const double justAbove = distance * (1 + 1e-9) + 1e-12;
+            for (const double limit : { 0.2, 0.5, 1.0, justAbove }) {
+                const double bounded = matcher.runDistance(query, run, limit, &bounds);
+                if (distance <= limit) {
+                    QCOMPARE(bounded, distance);
+                } else {
+                    QVERIFY(bounded > limit);
+                }
+            }
+        }
     }
 }
 

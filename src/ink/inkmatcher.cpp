@@ -1,7 +1,9 @@
 #include "inkmatcher.h"
 
+#include "envelopecost.h"
 #include "inkquery.h"
 
+#include <QtAlgorithms>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -15,6 +17,76 @@ const qint64 UnitCost = 16 * InkSample::PositionScale * InkSample::PositionScale
 const qint64 OutsideBand = std::numeric_limits<qint64>::max() / 4;
 // Longest path a glyph has, and so the longest row of the warping.
 const int RowSize = GlyphFeatures::MaximumSamples + 1;
+
+// std::floor() and std::ceil() of a value well within an int's range, without the calls into
+// the maths library that the band of every row of a warping would make.
+int floorOf(double value)
+{
+    const int whole = int(value);
+    return whole - int(value < whole);
+}
+
+int ceilingOf(double value)
+{
+    const int whole = int(value);
+    return whole + int(value > whole);
+}
+
+InkSample lower(InkSample a, InkSample b)
+{
+    return { std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.dx, b.dx), std::min(a.dy, b.dy) };
+}
+
+InkSample higher(InkSample a, InkSample b)
+{
+    return { std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.dx, b.dx), std::max(a.dy, b.dy) };
+}
+
+// The least and greatest values of any run of a glyph's samples, each found from two runs
+// of a power of two in length that cover it (a sparse table).
+class SampleRanges
+{
+public:
+    explicit SampleRanges(InkSamples samples)
+    {
+        const int n = int(samples.size());
+        m_lowest.emplace_back(samples.begin(), samples.end());
+        m_highest.emplace_back(samples.begin(), samples.end());
+        for (int span = 1; 2 * span <= n; span *= 2) {
+            const std::vector<InkSample> &low = m_lowest.back();
+            const std::vector<InkSample> &high = m_highest.back();
+            std::vector<InkSample> nextLow(size_t(n - 2 * span + 1));
+            std::vector<InkSample> nextHigh(nextLow.size());
+            for (size_t i = 0; i < nextLow.size(); ++i) {
+                nextLow[i] = lower(low[i], low[i + size_t(span)]);
+                nextHigh[i] = higher(high[i], high[i + size_t(span)]);
+            }
+            m_lowest.push_back(std::move(nextLow));
+            m_highest.push_back(std::move(nextHigh));
+        }
+    }
+
+    // Over samples from .. to, both included.
+    InkSample lowest(int from, int to) const
+    {
+        const int level = levelOf(to - from + 1);
+        const std::vector<InkSample> &runs = m_lowest[size_t(level)];
+        return lower(runs[size_t(from)], runs[size_t(to - (1 << level) + 1)]);
+    }
+    InkSample highest(int from, int to) const
+    {
+        const int level = levelOf(to - from + 1);
+        const std::vector<InkSample> &runs = m_highest[size_t(level)];
+        return higher(runs[size_t(from)], runs[size_t(to - (1 << level) + 1)]);
+    }
+
+private:
+    static int levelOf(int length) { return 31 - qCountLeadingZeroBits(quint32(length)); }
+
+    // [level][i]: samples i .. i + 2^level - 1
+    std::vector<std::vector<InkSample>> m_lowest;
+    std::vector<std::vector<InkSample>> m_highest;
+};
 
 } // namespace
 
@@ -40,15 +112,19 @@ double InkMatcher::proportions(const GlyphFeatures &a, const GlyphFeatures &b) c
         * std::abs(std::log(double(a.samples().size()) / double(b.samples().size())));
 }
 
-void InkMatcher::bandRow(int n, int m, int i, int &first, int &last) const
+InkMatcher::Band InkMatcher::band(int n, int m) const
 {
     const int longer = std::max(n, m);
     const int shorter = std::min(n, m);
-    const int halfWidth
-        = int(std::ceil(m_weights.band * longer)) + (longer + shorter - 1) / shorter + 1;
-    const double centre = n > 1 ? i * (double(m - 1) / (n - 1)) : 0.0;
-    first = std::max(0, int(std::floor(centre - halfWidth)));
-    last = i == n - 1 ? m - 1 : std::min(m - 1, int(std::ceil(centre + halfWidth)));
+    const int halfWidth = ceilingOf(m_weights.band * longer) + (longer + shorter - 1) / shorter + 1;
+    return { n, m, halfWidth, n > 1 ? double(m - 1) / (n - 1) : 0.0 };
+}
+
+void InkMatcher::Band::row(int i, int &first, int &last) const
+{
+    const double centre = n > 1 ? i * slope : 0.0;
+    first = std::max(0, floorOf(centre - halfWidth));
+    last = i == n - 1 ? m - 1 : std::min(m - 1, ceilingOf(centre + halfWidth));
 }
 
 InkMatcher::QueryBounds InkMatcher::bounds(const InkQuery &query) const
@@ -57,8 +133,10 @@ InkMatcher::QueryBounds InkMatcher::bounds(const InkQuery &query) const
     const int count = std::min(query.count(), QueryBounds::MostGlyphs);
     const int lengths = GlyphFeatures::MaximumSamples - GlyphFeatures::MinimumSamples + 1;
     bounds.envelopes.resize(size_t(count));
+    std::vector<SampleRanges> ranges;
     std::vector<int> jobs;
     for (int g = 0; g < count; ++g) {
+        ranges.emplace_back(query.glyph(g).samples());
         bounds.envelopes[size_t(g)].resize(size_t(lengths));
         for (int l = 0; l < lengths; ++l) {
             jobs.push_back(g * lengths + l);
@@ -68,27 +146,34 @@ InkMatcher::QueryBounds InkMatcher::bounds(const InkQuery &query) const
     QtConcurrent::blockingMap(jobs, [&](int job) {
         const int g = job / lengths;
         const int m = GlyphFeatures::MinimumSamples + job % lengths;
-        const InkSamples a = query.glyph(g).samples();
-        const int n = int(a.size());
+        const int n = int(query.glyph(g).samples().size());
         QueryBounds::Envelope &envelope = bounds.envelopes[size_t(g)][size_t(job % lengths)];
         envelope.lower.assign(size_t(m), InkSample { 127, 127, 127, 127 });
         envelope.upper.assign(size_t(m), InkSample { -127, -127, -127, -127 });
-        for (int i = 0; i < n; ++i) {
-            int first = 0;
-            int last = 0;
-            bandRow(n, m, i, first, last);
-            const InkSample p = a[size_t(i)];
-            for (int j = first; j <= last; ++j) {
-                InkSample &low = envelope.lower[size_t(j)];
-                InkSample &high = envelope.upper[size_t(j)];
-                low.x = std::min(low.x, p.x);
-                low.y = std::min(low.y, p.y);
-                low.dx = std::min(low.dx, p.dx);
-                low.dy = std::min(low.dy, p.dy);
-                high.x = std::max(high.x, p.x);
-                high.y = std::max(high.y, p.y);
-                high.dx = std::max(high.dx, p.dx);
-                high.dy = std::max(high.dy, p.dy);
+        // The rows whose band reaches column j run from the first that ends at or beyond it
+        // to the last that starts at or before it, since the bands only move right.
+        const Band rows = band(n, m);
+        int from = 0;
+        int fromFirst = 0;
+        int fromLast = 0;
+        rows.row(0, fromFirst, fromLast);
+        int to = -1;
+        int nextFirst = fromFirst;
+        int nextLast = fromLast;
+        for (int j = 0; j < m; ++j) {
+            while (from < n && fromLast < j) {
+                if (++from < n) {
+                    rows.row(from, fromFirst, fromLast);
+                }
+            }
+            while (to + 1 < n && nextFirst <= j) {
+                if (++to + 1 < n) {
+                    rows.row(to + 1, nextFirst, nextLast);
+                }
+            }
+            if (from <= to) {
+                envelope.lower[size_t(j)] = ranges[size_t(g)].lowest(from, to);
+                envelope.upper[size_t(j)] = ranges[size_t(g)].highest(from, to);
             }
         }
     });
@@ -110,24 +195,11 @@ double InkMatcher::lowerBound(const GlyphFeatures &a, const QueryBounds::Envelop
         = (limit - difference) * (limit - difference) * double(UnitCost) * steps;
     const qint64 sumLimit
         = sumLimitValue >= double(OutsideBand) ? OutsideBand : qint64(sumLimitValue);
-    const auto outside = [](int value, int low, int high) {
-        return std::max(0, low - value) + std::max(0, value - high);
-    };
-    qint64 sum = 0;
-    const size_t count = samples.size();
-    for (size_t j = 0; j < count; ++j) {
-        const InkSample &q = samples[j];
-        const InkSample &low = envelope.lower[j];
-        const InkSample &high = envelope.upper[j];
-        const int x = outside(q.x, low.x, high.x);
-        const int y = outside(q.y, low.y, high.y);
-        const int dx = outside(q.dx, low.dx, high.dx);
-        const int dy = outside(q.dy, low.dy, high.dy);
-        sum += 16 * (x * x + y * y) + m_directionCost * (dx * dx + dy * dy);
-        // Checked now and then: the sum only grows.
-        if ((j & 7) == 7 && sum > sumLimit) {
-            return limit + 1;
-        }
+    const qint64 sum
+        = EnvelopeCost::fast(samples.begin(), envelope.lower.data(), envelope.upper.data(),
+                             size_t(samples.size()), m_directionCost, sumLimit);
+    if (sum < 0) {
+        return limit + 1;
     }
     return difference + std::sqrt(double(sum) / double(UnitCost) / steps);
 }
@@ -163,6 +235,7 @@ double InkMatcher::warpingDistance(InkSamples a, InkSamples b, double limit) con
     thread_local std::vector<qint64> matrix(size_t(RowSize) * RowSize);
     thread_local std::vector<int> firsts(RowSize);
     thread_local std::vector<int> lasts(RowSize);
+    const Band rows = band(n, m);
     const qint64 *previousRow = nullptr;
     int previousFirst = 0;
     int previousLast = -1;
@@ -170,7 +243,7 @@ double InkMatcher::warpingDistance(InkSamples a, InkSamples b, double limit) con
         qint64 *row = matrix.data() + size_t(i) * RowSize;
         int first = 0;
         int last = 0;
-        bandRow(n, m, i, first, last);
+        rows.row(i, first, last);
         qint64 rowLeast = OutsideBand;
         const InkSample &p = a[size_t(i)];
         for (int j = first; j <= last; ++j) {

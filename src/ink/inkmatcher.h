@@ -88,8 +88,17 @@ public:
     static std::vector<float> relativeHeights(const GlyphFeatures *glyphs, int count);
 
 private:
-    // The band of the warping of n samples onto m: row i covers first .. last.
-    void bandRow(int n, int m, int i, int &first, int &last) const;
+    // The band around the diagonal that a warping of n samples onto m stays within.
+    struct Band
+    {
+        int n;
+        int m;
+        int halfWidth;
+        double slope; // of the diagonal, in columns a row
+        // Row i covers first .. last.
+        void row(int i, int &first, int &last) const;
+    };
+    Band band(int n, int m) const;
     // A lower bound of glyphDistance() from the envelope of a's samples; some value above
     // limit as soon as it is sure to exceed it.
     double lowerBound(const GlyphFeatures &a, const QueryBounds::Envelope &envelope,
