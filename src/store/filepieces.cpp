@@ -110,7 +110,7 @@ qsizetype FilePieces::sizeOf(int piece) const
 
 void FilePieces::offer(const std::function<void(std::function<void()>)> &run)
 {
-    for (int piece = 1; piece < d->count; ++piece) {
+    for (int piece = d->count - 1; piece >= 1; --piece) {
         run([shared = d, piece] {
             if (shared->begin(piece)) {
                 shared->read(piece);

@@ -28,7 +28,9 @@ public:
 
     int count() const;
     qsizetype sizeOf(int piece) const;
-    // Hands `run` a task for each piece after the first, which reads it unless it is taken.
+    // Hands `run` a task for each piece after the first, which reads it unless it is taken:
+    // the last piece's first, so that a queue which puts each task ahead of those waiting
+    // has the second piece at its front.
     void offer(const std::function<void(std::function<void()>)> &run);
     // The piece once read: here, unless a task began it, which is waited for.
     Piece take(int piece);
