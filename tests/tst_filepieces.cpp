@@ -114,8 +114,10 @@ void tst_FilePieces::piecesLandWhereTheyBelong()
         const FilePieces::Piece piece = pieces.take(i);
         QVERIFY(piece.error.isEmpty());
         QCOMPARE(piece.got, qBound(qsizetype(0), inFile - from, pieces.sizeOf(i)));
-        QCOMPARE(QByteArrayView(into.data() + from, piece.got),
-                 QByteArrayView(bytes).sliced(offset + from, piece.got));
+        if (piece.got > 0) {
+            QCOMPARE(QByteArrayView(into.data() + from, piece.got),
+                     QByteArrayView(bytes).sliced(offset + from, piece.got));
+        }
     }
     pieces.finish();
     helpers.wait();
