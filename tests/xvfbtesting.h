@@ -6,6 +6,7 @@
 // real desktop. Runs as root without any display; ended with the object. Programs started with
 // environment() run on it; xdotool() drives it.
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -29,18 +30,7 @@ public:
     }
     XvfbDesktop(const XvfbDesktop &) = delete;
     XvfbDesktop &operator=(const XvfbDesktop &) = delete;
-    ~XvfbDesktop()
-    {
-        for (QProcess *process : { &m_windowManager, &m_server }) {
-            if (process->state() != QProcess::NotRunning) {
-                process->terminate();
-                if (!process->waitForFinished(5000)) {
-                    process->kill();
-                    process->waitForFinished();
-                }
-            }
-        }
-    }
+    ~XvfbDesktop() { stop(); }
 
     // The tools this needs that are not on the machine, for a message ("run
     // scripts/install-deps.sh"); empty when all are there.
@@ -56,13 +46,18 @@ public:
     }
 
     // Starts the server and, unless withWindowManager is false, the window manager, and
-    // waits until both are ready. False when either could not be started.
+    // waits until both are ready. On a busy machine either may now and then not come up in
+    // time: the desktop is then ended and started again, a few times. False when it never
+    // came up.
     bool start(bool withWindowManager = true)
     {
-        if (!startServer()) {
-            return false;
+        for (int attempt = 0; attempt < StartAttempts; ++attempt) {
+            if (startServer() && (!withWindowManager || startWindowManager())) {
+                return true;
+            }
+            stop();
         }
-        return !withWindowManager || startWindowManager();
+        return false;
     }
 
     // ":93"
@@ -112,6 +107,21 @@ public:
     }
 
 private:
+    static constexpr int StartAttempts = 3;
+
+    void stop()
+    {
+        for (QProcess *process : { &m_windowManager, &m_server }) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000)) {
+                    process->kill();
+                    process->waitForFinished();
+                }
+            }
+        }
+    }
+
     bool runTool(const QString &tool, const QStringList &arguments, QString *output) const
     {
         QProcess process;
@@ -166,7 +176,9 @@ private:
             return false;
         }
         // Ready once it has announced itself on the root window.
-        for (int wait = 0; wait < 100 && m_windowManager.state() == QProcess::Running; ++wait) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 && m_windowManager.state() == QProcess::Running) {
             QProcess probe;
             probe.setProcessEnvironment(environment());
             probe.start(QStringLiteral("xprop"),
